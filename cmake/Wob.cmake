@@ -1,0 +1,31 @@
+find_package(GTest REQUIRED)
+
+# Tests labelled "concurrency" are also built and run under ThreadSanitizer.
+add_custom_target(concurrency_tests)
+
+# wob_add_gtest(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS concurrency ...])
+function(wob_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${name} COMMAND ${name})
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    if("concurrency" IN_LIST T_LABELS)
+      add_dependencies(concurrency_tests ${name})
+    endif()
+  endif()
+endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt, so areas can be added
+# without editing a shared list.
+function(wob_add_subdirectories parent)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/${child}/CMakeLists.txt)
+      add_subdirectory(${parent}/${child})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,41 @@
+#include "platform/accel/Accel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+TEST(Deq22, RunsTheRecursionFromTheCarriedSamples) {
+  // y[j] = x[j] + 0.5 x[j-1] - 0.25 y[j-1], starting from carried x = (0, 1), y = (0, 2).
+  const float b[5] = {1.0f, 0.5f, 0.0f, 0.25f, 0.0f};
+  std::vector<float> a = {0.0f, 1.0f, 2.0f, 0.0f};
+  std::vector<float> c = {0.0f, 2.0f, 99.0f, 99.0f};
+  accel::deq22(a.data(), b, c.data(), 2);
+  EXPECT_FLOAT_EQ(c[2], 2.0f + 0.5f - 0.5f);
+  EXPECT_FLOAT_EQ(c[3], 0.0f + 1.0f - 0.25f * c[2]);
+}
+
+TEST(Vtabi, InterpolatesAndHoldsTheEnds) {
+  const float table[3] = {-1.0f, 0.0f, 4.0f};
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case { float x, expected; };
+  const Case cases[] = {{-5.0f, -1.0f}, {0.0f, -1.0f}, {0.5f, -0.5f}, {1.25f, 1.0f},
+                        {2.0f, 4.0f},   {9.0f, 4.0f},  {-INFINITY, -1.0f}, {INFINITY, 4.0f}};
+  for (const auto& c : cases) {
+    float y = 7.0f;
+    accel::vtabi(&c.x, 1.0f, 0.0f, table, 3, &y, 1);
+    EXPECT_FLOAT_EQ(y, c.expected) << "x = " << c.x;
+  }
+  float y = 7.0f;
+  accel::vtabi(&nan, 1.0f, 0.0f, table, 3, &y, 1);
+  EXPECT_TRUE(std::isfinite(y));
+}
+
+TEST(MeanMagnitudeAndScale, WorkInPlace) {
+  std::vector<float> x = {1.0f, -3.0f, 2.0f};
+  EXPECT_FLOAT_EQ(accel::meamgv(x.data(), 3), 2.0f);
+  EXPECT_EQ(accel::meamgv(x.data(), 0), 0.0f);
+  accel::vsmul(x.data(), -2.0f, x.data(), 3);
+  EXPECT_EQ(x, (std::vector<float>{-2.0f, 6.0f, -4.0f}));
+}
