@@ -28,6 +28,7 @@ class NullContext : public gfx::Context {
 protected:
     void doFill(const gfx::Path& p) override { benchmark::DoNotOptimize(p.elementCount()); }
     void doStroke(const gfx::Path&) override {}
+    void doDrawBitmap(const gfx::Bitmap&, const gfx::Rect&) override {}
 };
 
 void BM_CapPathsOnly(benchmark::State& state) {

@@ -419,3 +419,38 @@ TEST(Bitmap, ImageAtAPixelScaleAndItsPng) {
     cairo_surface_destroy(read);
     EXPECT_FALSE(b.writePNG("/nonexistent-dir/x.png"));
 }
+
+TEST(Bitmap, SizesCairoCannotHoldGiveAnEmptyBitmap) {
+    Bitmap huge(40000, 10);
+    EXPECT_EQ(huge.width(), 0);
+    EXPECT_EQ(huge.pixel(0, 0), (Bitmap::Pixel{}));
+    int calls = 0;
+    auto image = Image::make({1e9, 1e9}, true, [&](const Rect&) { return ++calls, true; });
+    const Bitmap b = Bitmap::of(*image, 1);
+    EXPECT_EQ(b.width() * b.height(), 0);
+    EXPECT_FALSE(b.writePNG(std::string(WOB_TEST_TMP) + "/never.png"));
+}
+
+TEST(Context, DrawsABitmapScaledIntoTheDestination) {
+    auto image = Image::make({2, 2}, true, [](const Rect&) {
+        Color::white().setFill();
+        square(0, 0, 2).fill();
+        return true;
+    });
+    const Bitmap small = Bitmap::of(*image, 1);
+    Bitmap target(10, 10);
+    CairoContext ctx(target);
+    ctx.drawBitmap(small, {2, 2, 4, 4});
+    cairo_surface_flush(target.surface());
+    EXPECT_EQ(target.pixel(3, 3), (Bitmap::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(target.pixel(1, 1).a, 0);
+    EXPECT_EQ(target.pixel(7, 7).a, 0);
+
+    RecordingContext rec;
+    rec.translate(1, 0);
+    rec.drawBitmap(small, {2, 2, 4, 4});
+    ASSERT_EQ(rec.journal().back().op, RecordingContext::Op::drawBitmap);
+    EXPECT_EQ(rec.journal().back().rect, (Rect{2, 2, 4, 4}));
+    EXPECT_EQ(rec.journal().back().pixels, (Size{2, 2}));
+    EXPECT_EQ(rec.journal().back().transform, Transform::translation(1, 0));
+}
