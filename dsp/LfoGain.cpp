@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int64_t kSpan = 32;           // samples between exact sines
+constexpr int64_t kSpan = 64;              // samples between exact sines
 constexpr double kSmallGain = 1.0 / 4096;  // below this, a gain is recomputed exactly
 constexpr double kMaxArgument = 64.0;
 constexpr double kMaxDepth = 4.0;
@@ -21,6 +21,9 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
 }
 
+// Built twice, for AVX2 and for the baseline; the loader picks one for the
+// machine. Neither fuses multiplies and adds, so both round alike.
+__attribute__((target_clones("avx2", "default")))
 void lfoGains(double phase, double increment, double offset, double h, float* gains,
               int64_t frameCount) noexcept {
   if (frameCount < 1) return;
