@@ -49,13 +49,15 @@ void lfoGains(double phase, double increment, double offset, double h, float* ga
   for (; start + kSpan <= frameCount; start += kSpan) {
     const double x = phase + increment * static_cast<double>(start) + offset;
     const double sa = std::sin(x), ca = std::cos(x);
-    bool small = false;
     float* g = gains + start;
+    double exact[kSpan];
+    for (int64_t j = 0; j < kSpan; ++j) exact[j] = 1.0 - h * (1.0 - (sa * C[j] + ca * S[j]));
+    int smallCount = 0;
     for (int64_t j = 0; j < kSpan; ++j) {
-      const double gain = 1.0 - h * (1.0 - (sa * C[j] + ca * S[j]));
-      small |= std::fabs(gain) < kSmallGain;
-      g[j] = static_cast<float>(gain);
+      g[j] = static_cast<float>(exact[j]);
+      smallCount += std::fabs(exact[j]) < kSmallGain ? 1 : 0;
     }
+    const bool small = smallCount != 0;
     if (small) {
       for (int64_t j = 0; j < kSpan; ++j)
         if (std::fabs(g[j]) < static_cast<float>(2 * kSmallGain))
