@@ -21,11 +21,10 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
 }
 
-// Built twice, for AVX2 and for the baseline; the loader picks one for the
-// machine. Neither fuses multiplies and adds, so both round alike.
-__attribute__((target_clones("avx2", "default")))
-void lfoGains(double phase, double increment, double offset, double h, float* gains,
-              int64_t frameCount) noexcept {
+namespace {
+
+[[gnu::always_inline]] inline void rotatedGains(double phase, double increment, double offset, double h,
+                                                float* gains, int64_t frameCount) noexcept {
   if (frameCount < 1) return;
   const double reach = std::fabs(phase) + std::fabs(increment) * static_cast<double>(frameCount) +
                        std::fabs(offset);
@@ -66,4 +65,40 @@ void lfoGains(double phase, double increment, double offset, double h, float* ga
   }
   for (int64_t i = start; i < frameCount; ++i)
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// Wider registers, the same operations: AVX2 without fused multiply-adds
+// rounds exactly as the baseline does.
+__attribute__((target("avx2"))) void gainsAvx2(double phase, double increment, double offset, double h,
+                                               float* gains, int64_t frameCount) noexcept {
+  rotatedGains(phase, increment, offset, h, gains, frameCount);
+}
+#endif
+
+// Chosen once, while the program loads, for the machine it runs on (not an
+// ifunc: sanitizer runtimes cannot run a resolver that early).
+using Fn = void (*)(double, double, double, double, float*, int64_t) noexcept;
+const Fn chosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(gainsAvx2);
+#endif
+  return static_cast<Fn>(lfoGainsBaseline);
+}();
+
+}  // namespace
+
+void lfoGains(double phase, double increment, double offset, double h, float* gains,
+              int64_t frameCount) noexcept {
+  chosen(phase, increment, offset, h, gains, frameCount);
+}
+
+void lfoGainsBaseline(double phase, double increment, double offset, double h, float* gains,
+                      int64_t frameCount) noexcept {
+  rotatedGains(phase, increment, offset, h, gains, frameCount);
 }

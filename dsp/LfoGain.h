@@ -14,3 +14,8 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
 // the rotation was checked for, take the plain path.
 void lfoGains(double phase, double increment, double offset, double h, float* gains,
               int64_t frameCount) noexcept;
+
+// lfoGains without the wider instruction sets it picks where the machine has
+// them; for checking that both agree.
+void lfoGainsBaseline(double phase, double increment, double offset, double h, float* gains,
+                      int64_t frameCount) noexcept;

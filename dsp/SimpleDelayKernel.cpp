@@ -171,14 +171,18 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
   for (int l = 0; l < lanes; ++l) runs[l].delay = delay[l];
 }
 
-using LocateFn = void (*)(Run*, int, int64_t, Positions&) noexcept;
-const LocateFn locateFast = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? locateChunkAvx2 : locateChunk;
-}();
-#else
-constexpr auto locateFast = locateChunk;
 #endif
+
+using LocateFn = void (*)(Run*, int, int64_t, Positions&) noexcept;
+
+// Chosen once, while the program loads, for the machine it runs on.
+const LocateFn locateFast = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<LocateFn>(locateChunkAvx2);
+#endif
+  return static_cast<LocateFn>(locateChunk);
+}();
 
 // Advances up to four lines over their blocks in chunks: first the smoother
 // and the read positions of a chunk for all lines, then each line's ring

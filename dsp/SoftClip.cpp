@@ -74,8 +74,9 @@ void softClipPlain(float* block, int64_t frameCount) noexcept {
   for (int64_t i = 0; i < frameCount; ++i) block[i] = plain(block[i]);
 }
 
-__attribute__((target_clones("avx2", "default")))
-void softClip(float* block, int64_t frameCount) noexcept {
+namespace {
+
+[[gnu::always_inline]] inline void softClipBlocks(float* block, int64_t frameCount) noexcept {
   int64_t i = 0;
   for (; i + 8 <= frameCount; i += 8) {
     v8f x;
@@ -93,4 +94,29 @@ void softClip(float* block, int64_t frameCount) noexcept {
     }
   }
   for (; i < frameCount; ++i) block[i] = plain(block[i]);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
+}
+#endif
+
+// Chosen once, while the program loads, for the machine it runs on (not an
+// ifunc: sanitizer runtimes cannot run a resolver that early).
+using Fn = void (*)(float*, int64_t) noexcept;
+const Fn chosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(softClipAvx2);
+#endif
+  return static_cast<Fn>(softClipBaseline);
+}();
+
+}  // namespace
+
+void softClipBaseline(float* block, int64_t frameCount) noexcept { softClipBlocks(block, frameCount); }
+
+void softClip(float* block, int64_t frameCount) noexcept {
+  chosen(block, frameCount);
 }
