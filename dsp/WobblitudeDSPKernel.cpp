@@ -83,6 +83,7 @@ void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a r
   const int64_t frames = std::max<int64_t>(maxFrames, 0);
   const auto n = static_cast<std::size_t>(frames);
   sampleRate_ = sampleRate;
+  maxFrames_ = frames;
 
   auto makeSections = [&](std::vector<IIRKernel>& sections) {
     sections.clear();
@@ -237,6 +238,17 @@ void WobblitudeDSPKernel::takePublishedSettings() {
 void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* outL, float* outR,
                                   int64_t frameCount) {
   if (frameCount < 1) return;
+  if (frameCount > maxFrames_) {
+    // More frames than the buffers hold (or nothing allocated yet): the
+    // caller broke its contract; rather than write past the buffers, render
+    // in pieces that fit, or not at all.
+    if (maxFrames_ < 1) return;
+    for (int64_t done = 0; done < frameCount; done += maxFrames_) {
+      const int64_t n = std::min(maxFrames_, frameCount - done);
+      process(inL + done, inR + done, outL + done, outR + done, n);
+    }
+    return;
+  }
   DenormalGuard denormals;
   takePublishedSettings();
 
