@@ -31,7 +31,6 @@ double wrappedPhase(double p, double start) noexcept {
 
 WobblitudeDSPKernel::WobblitudeDSPKernel()
     : volume_{(::exp10f(0.7f) + (-1.0f)) / 9.0f} {  // the volume law at the default 0.7
-  for (int k = 0; k < 3; ++k) lfoPhases_[static_cast<std::size_t>(k)] = {0.0, 0.0};
   publishedShapes_.store(Shapes{fluxL_.shape(), fluxR_.shape()});
   publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
 }
