@@ -138,8 +138,12 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m256d oneD = _mm256_set1_pd(1.0);
   __m256d d = _mm256_loadu_pd(delay), w = _mm256_loadu_pd(write);
+  // Once a glide has ended, the smoother maps the delay onto itself exactly
+  // and will go on doing so; then the step need not be repeated per sample.
+  const bool settled =
+      _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(k, _mm256_mul_pd(d, s)), d, _CMP_EQ_OQ)) == 0xF;
   for (int64_t n = 0; n < m; ++n) {
-    d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
+    if (!settled) d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
     const __m256d pos = _mm256_sub_pd(w, d);
     const __m256d inside =
         _mm256_and_pd(_mm256_cmp_pd(pos, minusL, _CMP_GE_OQ), _mm256_cmp_pd(pos, L, _CMP_LT_OQ));

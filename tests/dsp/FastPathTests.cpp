@@ -222,6 +222,16 @@ TEST(GroupedProcessing, DelayLineFollowsTheSampleBySampleRule) {
     ASSERT_EQ(a, b) << seconds;
     ASSERT_EQ(line.currentDelay(), current);
   }
+  // Long enough for the glide to settle exactly on its target and stay.
+  for (int block = 0; block < 600; ++block) {
+    std::vector<float> a(1000);
+    for (auto& x : a) x = u(rng);
+    auto b = a;
+    line.process(a.data(), 1000);
+    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(), 1000);
+    ASSERT_EQ(a, b) << "block " << block;
+  }
+  ASSERT_EQ(line.currentDelay(), current);
 }
 
 }  // namespace
