@@ -121,6 +121,15 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
+class DelayInstructionSets : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { SimpleDelayKernel::useWideInstructions(GetParam()); }
+  void TearDown() override { SimpleDelayKernel::useWideInstructions(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "wide" : "baseline"; });
+
 TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   for (int count : {1, 3, 4, 6, 7}) {
     std::vector<IIRKernel> grouped, single;
@@ -154,7 +163,7 @@ TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   }
 }
 
-TEST(GroupedProcessing, DelayLinesSideBySideEqualOneAtATime) {
+TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   std::vector<SimpleDelayKernel> grouped(3), single(3);
   const float times[3] = {0.0102f, 0.5f, 0.25f};
   for (auto* v : {&grouped, &single})
@@ -203,7 +212,7 @@ void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current
   current = d / R;
 }
 
-TEST(GroupedProcessing, DelayLineFollowsTheSampleBySampleRule) {
+TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
   SimpleDelayKernel line;
   line.configure(1000.0);  // starts at 0.25 s
   line.setFeedback(0.6f);
