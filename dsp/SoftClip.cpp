@@ -1,0 +1,123 @@
+#include "dsp/SoftClip.h"
+
+#include <cmath>
+#include <cstring>
+
+// The helpers below pass eight-lane vectors; they are always inlined into
+// each clone, so no call with a mismatched vector ABI remains.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+inline float plain(float x) noexcept { return std::isfinite(x) ? std::tanh(x) : 0.0f; }
+
+// Eight lanes in GCC vector types: one AVX2 register each where the machine
+// has AVX2, two SSE registers otherwise.
+typedef float v8f __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline v8f splat(float x) noexcept { return v8f{} + x; }
+[[gnu::always_inline]] inline v8i splat(int32_t x) noexcept { return v8i{} + x; }
+[[gnu::always_inline]] inline v8f bitsToFloat(v8i x) noexcept { return reinterpret_cast<v8f>(x); }
+[[gnu::always_inline]] inline v8i floatToBits(v8f x) noexcept { return reinterpret_cast<v8i>(x); }
+[[gnu::always_inline]] inline v8f select(v8i mask, v8f a, v8f b) noexcept {
+  return bitsToFloat((floatToBits(a) & mask) | (floatToBits(b) & ~mask));
+}
+
+// tanh of inputs with 2^-26 <= |x| < 1 or x = 0, as the library computes it:
+// t = expm1(-2|x|) with the argument reduced by ln 2, tanh = -t / (t + 2),
+// every operation in single precision and in the same order.
+[[gnu::always_inline]] inline v8f tanh8(v8f x) noexcept {
+  const v8i sign = floatToBits(x) & splat(static_cast<int32_t>(0x80000000u));
+  const v8f a = bitsToFloat(floatToBits(x) & splat(0x7fffffff));
+  const v8f y = splat(-2.0f) * a;
+  const v8f m = a + a;  // |y|
+
+  // y = k ln2 + r: k = 0 up to 0.5 ln2, -1 up to 1.5 ln2, else the integer
+  // part of y / ln2 - 0.5.
+  const v8i above0 = m > bitsToFloat(splat(0x3eb17218));
+  const v8i above1 = m >= bitsToFloat(splat(0x3F851592));
+  const v8i kGeneral = __builtin_convertvector(splat(1.4426950216e+00f) * y - splat(0.5f), v8i);
+  const v8i k = ((kGeneral & above1) | (splat(-1) & ~above1)) & above0;
+  const v8f t0 = __builtin_convertvector(k, v8f);
+  const v8f hi = y - t0 * splat(6.9313812256e-01f);
+  const v8f lo = t0 * splat(9.0580006145e-06f);
+  const v8f r = hi - lo;
+  const v8f c = (hi - r) - lo;
+
+  const v8f one = splat(1.0f), half = splat(0.5f);
+  const v8f hfx = half * r;
+  const v8f hxs = r * hfx;
+  v8f p = hxs * splat(-2.0109921195e-07f);
+  p = hxs * (splat(4.0082177293e-06f) + p);
+  p = hxs * (splat(-7.9365076090e-05f) + p);
+  p = hxs * (splat(1.5873016091e-03f) + p);
+  p = hxs * (splat(-3.3333335072e-02f) + p);
+  const v8f r1 = one + p;
+  const v8f t = splat(3.0f) - r1 * hfx;
+  const v8f e = hxs * ((r1 - t) / (splat(6.0f) - r * t));
+
+  const v8f res0 = r - (r * e - hxs);  // k = 0
+  const v8f e2 = ((r * (e - c)) - c) - hxs;
+  const v8f resM1 = half * (r - e2) - half;  // k = -1
+  const v8f scaled = one - (e2 - r);
+  const v8f resK = bitsToFloat(floatToBits(scaled) + (k << 23)) - one;  // k <= -2
+  const v8f em1 = select(above0, select(above1, resK, resM1), res0);
+
+  const v8f z = (v8f{} - em1) / (em1 + splat(2.0f));
+  return bitsToFloat(floatToBits(z) | sign);
+}
+
+}  // namespace
+
+void softClipPlain(float* block, int64_t frameCount) noexcept {
+  for (int64_t i = 0; i < frameCount; ++i) block[i] = plain(block[i]);
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void softClipBlocks(float* block, int64_t frameCount) noexcept {
+  int64_t i = 0;
+  for (; i + 8 <= frameCount; i += 8) {
+    v8f x;
+    std::memcpy(&x, block + i, sizeof x);
+    bool inside = true;
+    for (int j = 0; j < 8; ++j) {
+      const float a = std::fabs(x[j]);
+      // Zeros, common in silence, come out of the vector path as themselves.
+      inside = inside && ((a >= 0x1p-26f && a < 1.0f) || a == 0.0f);
+    }
+    if (inside) {
+      const v8f y = tanh8(x);
+      std::memcpy(block + i, &y, sizeof y);
+    } else {
+      for (int64_t j = i; j < i + 8; ++j) block[j] = plain(block[j]);
+    }
+  }
+  for (; i < frameCount; ++i) block[i] = plain(block[i]);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
+}
+#endif
+
+// Chosen once, while the program loads, for the machine it runs on (not an
+// ifunc: sanitizer runtimes cannot run a resolver that early).
+using Fn = void (*)(float*, int64_t) noexcept;
+const Fn chosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(softClipAvx2);
+#endif
+  return static_cast<Fn>(softClipBaseline);
+}();
+
+}  // namespace
+
+void softClipBaseline(float* block, int64_t frameCount) noexcept { softClipBlocks(block, frameCount); }
+
+void softClip(float* block, int64_t frameCount) noexcept {
+  chosen(block, frameCount);
+}
