@@ -95,9 +95,9 @@ Glyph c(const Style& s) {
     p.C(W - 1.8, 23.3, 17.2, top, 12.9, top);
     qh(p, 0, 11.9, KO);
     qv(p, 12.9, bot, KO);
-    p.C(17.4, bot, 21.2, 0.8, W - 0.5, 3.4);     // lower terminal
-    p.L(W - 0.5, 7.0).L(W - 2.4, 7.4);
-    p.C(20.6, 6.0, 18.2, inB, 15.2, inB);
+    p.C(17.6, bot, 21.6, 0.6, W - 0.3, 2.8);     // lower terminal, cut upright
+    p.L(W - 0.3, 7.6).L(W - 2.6, 7.6);
+    p.C(20.8, 6.2, 18.4, inB, 15.2, inB);
     qh(p, inL, 11.9, 0.56);
     qv(p, 14.4, inT, 0.56);
     p.C(16.8, inT, 18.9, inT - 0.5, beakL, inT - 1.4);
@@ -127,8 +127,8 @@ Glyph e(const Style& s) {
     qh(p, 0, 12.0, KO);
     qv(p, 13.2, bot, KO);
     p.C(17.0, bot, 20.6, 0.2, 23.0, 1.6);
-    p.C(23.6, 2.0, 24.1, 2.5, W - 0.4, 3.0);          // lower terminal
-    p.L(W - 2.7, 7.5);
+    p.C(23.6, 2.0, 24.1, 2.5, W - 0.3, 3.0);          // lower terminal
+    p.L(W - 1.6, 7.6);
     p.C(21.0, 6.3, 18.8, bot + s.thin + 0.4, 16.0, bot + s.thin + 0.4);
     p.C(12.0, bot + s.thin + 0.4, inL + 0.1, 6.9, inL, barB);
     p.L(W, barB);
@@ -266,40 +266,44 @@ Glyph r(const Style& s) {
 }
 
 Glyph sGlyph(const Style& s) {
-    const double W = 22.71, top = 24.57, bot = -0.58;
-    const double th = s.thin + 0.2;
-    Pen p(0, 8.6);
-    p.L(0, 2.4);
-    p.C(2.7, 0.4, 6.6, bot, 11.2, bot);
-    p.C(18.0, bot, W, 2.6, W, 7.2);
-    p.C(W, 11.6, 18.3, 13.2, 14.4, 14.2);
-    p.L(11.3, 15.0);                                    // spine, lower edge
-    p.C(10.0, 15.4, 9.4, 16.0, 9.4, 17.0);
-    p.C(9.4, 18.3, 10.7, top - th, 12.8, top - th);
-    p.C(15.0, top - th, 17.1, 18.6, W - 4.0, 17.6);
-    p.L(W - 4.0, 15.2).L(W - 0.3, 15.2).L(W - 0.3, 21.8);  // upper beak
-    p.C(W - 3.2, 23.6, 16.0, top, 11.6, top);
-    p.C(4.4, top, 0.2, 21.6, 0.2, 17.3);
-    p.C(0.2, 13.0, 4.0, 11.0, 8.6, 9.8);
-    p.L(11.3, 9.1);                                     // spine, upper edge
-    p.C(12.6, 8.75, 13.3, 8.1, 13.3, 7.1);
-    p.C(13.3, 5.9, 12.2, bot + th, 10.2, bot + th);
-    p.C(7.2, bot + th, 4.8, 5.6, 3.8, 6.3);
-    p.L(3.8, 8.6).L(0, 8.6);                            // lower beak
+    // Beaks at both terminals, a heavy straight spine falling to the right.
+    const double W = 22.71, top = 24.57, bot = -0.58, th = s.thin - 0.3;
+    const double beak = 3.9, k = 0.42;  // beak width; fall of the spine per unit across
+    Pen p(0, 8.4);
+    p.L(0, 0.6);                                        // lower beak
+    p.C(2.8, -0.1, 6.4, bot, 11.0, bot);
+    p.C(18.0, bot, W, 2.4, W, 7.0);
+    p.C(W, 10.6, 17.0, 14.0 - 3.0 * k, 14.0, 14.0);
+    p.L(9.6, 14.0 + 4.4 * k);                           // spine, upper edge
+    p.C(8.8, 14.0 + 5.2 * k, 8.4, 17.6, 8.4, 18.3);
+    p.C(8.4, 18.9, 10.0, top - th, 12.0, top - th);
+    p.C(14.8, top - th, 17.3, 18.8, W - beak, 18.4);
+    p.L(W - beak, 15.8).L(W, 15.8).L(W, 22.4);          // upper beak
+    p.C(W - 2.6, 24.0, 16.3, top, 11.7, top);
+    p.C(4.6, top, 0.2, 22.0, 0.2, 17.6);
+    p.C(0.2, 14.0, 5.6, 10.1 + 3.0 * k, 8.6, 10.1);
+    p.L(13.4, 10.1 - 4.8 * k);                           // spine, lower edge
+    p.C(14.0, 10.1 - 5.4 * k, 14.2, 6.4, 14.2, 5.8);
+    p.C(14.2, 5.1, 12.6, bot + th, 10.6, bot + th);
+    p.C(7.9, bot + th, 5.4, 5.3, beak, 5.9);
+    p.L(beak, 8.4).L(0, 8.4);
     return make('s', {p.close()});
 }
 
 Glyph t(const Style& s) {
+    // A stem cut on a slant at the top, the bar across at the x-height and a
+    // hook turning right at the foot.
     const double W = 15.99, top = 31.24, bot = -0.87;
-    const double x1 = 2.3, x2 = x1 + s.stem, TT = s.serifTop, barR = W;
-    Pen p(x2, top);
-    p.L(x1, 27.9).L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.2);
-    p.C(x1, 2.2, 4.6, bot, 9.2, bot);
-    p.C(11.6, bot, 13.6, -0.2, 15.0, 1.0);
-    p.L(14.0, 6.0);                                      // terminal
-    p.C(14.0, 5.6, 13.4, bot + s.thin + 0.8, 12.8, bot + s.thin + 0.8);
-    p.C(11.9, bot + s.thin + 0.8, x2, 6.2, x2, 7.8);
-    p.L(x2, XH - TT).L(barR, XH - TT).L(barR, XH).L(x2, XH).L(x2, top);
+    const double x1 = 2.3, x2 = x1 + s.stem, TT = s.serifTop;
+    const double hookIn = bot + s.thin + 0.9;
+    Pen p(x1, top);
+    p.L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.0);
+    p.C(x1, 2.0, 4.6, bot, 8.9, bot);
+    p.C(11.6, bot, 13.7, 0.0, 15.1, 1.2);
+    p.L(14.3, 6.0);                                      // terminal
+    p.C(13.8, 5.6, 13.3, hookIn, 12.7, hookIn);
+    p.C(11.9, hookIn, x2, 6.0, x2, 7.8);
+    p.L(x2, XH - TT).L(W, XH - TT).L(W, XH).L(x2, XH).L(x2, top - 3.3).L(x1, top);
     return make('t', {p.close()});
 }
 
@@ -374,41 +378,43 @@ Glyph w(const Style& s) {
 }
 
 Glyph y(const Style& s) {
+    // Thick arm from the left, thin arm from the right running on into the
+    // tail, which turns left to a flat-cut end.
     const double W = 28.75, TT = s.serifTop, sb = XH - TT, dBot = -10.9;
     const double lo = 2.4, li = 13.2, ro = W - 2.4, ri = 20.2;
-    // Thin right arm runs on into the tail; its outer edge:
-    const double tx0 = ro, ty0 = sb, tx1 = 13.6, ty1 = -4.6;
-    const double slope = (tx1 - tx0) / (ty1 - ty0);
-    // Thick left arm's outer edge meets the tail's upper edge at the crotch.
-    const double armFoot = 12.2;          // outer edge reaches here at height 0.8
+    const double kThick = 0.578, kThin = 0.57;  // run across per unit of fall
+    auto thickOut = [&](double y) { return lo + kThick * (sb - y); };
+    auto thinIn = [&](double y) { return ri - kThin * (sb - y); };
+    auto thinOut = [&](double y) { return ro - kThin * (sb - y); };
+    const double yTop = sb - (ri - li) / (kThick + kThin);   // crotch between the arms
+    const double yLow = sb - (ri - lo) / (kThick + kThin);   // thick arm meets the tail
+    const double endT = -5.4, endX = 1.2;                     // the tail's end
     Pen p(0, XH);
-    p.L(0, sb).L(lo, sb).L(armFoot, 0.8);
-    p.L(armFoot - 1.7, -2.4);                                  // tail, upper edge
-    p.C(9.2, -5.0, 7.0, dBot + s.thin + 0.3, 3.6, dBot + s.thin + 0.3);
-    p.C(2.6, dBot + s.thin + 0.3, 1.6, -5.9, 1.0, -5.7);
-    p.L(1.0, dBot);                                            // terminal
-    p.C(4.8, dBot, 9.2, dBot + 0.3, 11.4, -8.4);
-    p.C(12.6, -7.2, 13.2, -6.1, tx1, ty1);
-    p.L(tx0, ty0).L(W, sb).L(W, XH).L(ri - 2.2, XH).L(ri - 2.2, sb).L(ri, sb);
-    // Down the thin arm's inner edge to the crotch, up the thick arm's inner edge.
-    const double cy = 7.2;
-    p.L(ri + slope * (cy - sb), cy);
+    p.L(0, sb).L(lo, sb).L(thickOut(yLow), yLow).L(thinIn(-2.4), -2.4);
+    p.C(thinIn(-2.4) - 1.3, -4.6, 6.0, endT - 0.5, 3.6, endT - 0.5);
+    p.C(2.7, endT - 0.5, 1.9, endT - 0.3, endX, endT);
+    p.L(endX, dBot);                                          // flat-cut end
+    p.C(4.2, dBot, 7.4, dBot + 0.2, 9.6, -9.4);
+    p.C(11.6, -8.2, 12.8, -6.6, thinOut(-4.6), -4.6);
+    p.L(ro, sb).L(W, sb).L(W, XH).L(ri - 2.2, XH).L(ri - 2.2, sb).L(ri, sb);
+    p.L(thinIn(yTop), yTop);
     p.L(li, sb).L(li + 2.0, sb).L(li + 2.0, XH).L(0, XH);
     return make('y', {p.close()});
 }
 
 Glyph z(const Style& s) {
-    const double W = 24.15, bar = 5.9, beak = 15.6, beakW = 4.2;
-    const double diag = 12.4;  // horizontal width of the diagonal
+    // Bars top and bottom, a heavy diagonal, a beak hanging from the top bar
+    // at the left and one rising from the bottom bar at the right.
+    const double W = 24.15, bar = s.serifTop, beakW = 4.6, beak = 9.4;
+    const double diag = 13.5;  // horizontal width of the diagonal
     Pen p(0, XH);
-    p.L(0, beak).L(beakW, beak).L(beakW, XH - bar);
-    p.L(W - diag - 0.2, XH - bar);     // under the top bar to the diagonal
-    p.L(0, bar + 0.0);                 // diagonal, left edge
-    p.L(0, 0).L(W, 0).L(W, XH - beak).L(W - beakW, XH - beak).L(W - beakW, bar);
-    p.L(diag + 0.2, bar);              // over the bottom bar to the diagonal
+    p.L(0, XH - beak).L(beakW, XH - beak).L(beakW, XH - bar);
+    p.L(W - diag, XH - bar);           // under the top bar to the diagonal
+    p.L(0, bar);                       // diagonal, left edge
+    p.L(0, 0).L(W, 0).L(W, beak).L(W - beakW, beak).L(W - beakW, bar);
+    p.L(diag, bar);                    // over the bottom bar to the diagonal
     p.L(W, XH - bar);                  // diagonal, right edge
     p.L(W, XH).L(0, XH);
-    (void)s;
     return make('z', {p.close()});
 }
 
