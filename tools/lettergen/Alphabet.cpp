@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace lettergen {
 
@@ -56,7 +57,7 @@ Glyph a(const Style& s) {
     const double join = 14.2;                  // top of the bowl at the stem
     Pen p(W, 0);
     p.L(W, TF).L(x2, TF).L(x2, 15.4);
-    p.C(x2, 22.4, 20.2, top, 14.0, top);              // shoulder
+    p.C(x2, 21.4, 19.6, top, 14.0, top);              // shoulder
     p.C(8.3, top, 3.7, 24.0, beakL, 21.9);            // to the beak
     p.L(beakL, beakB).L(beakR, beakB);                // beak
     p.C(beakR + 1.2, archIn - 0.9, 10.9, archIn, 13.2, archIn);
@@ -79,7 +80,7 @@ Glyph b(const Style& s) {
     p.L(x2, 1.63);
     p.C(x2 + 1.34, 0.48, x2 + 2.68, bot, x2 + 6.33, bot);   // bowl bottom
     qh(p, W, 12.0, KO);
-    qv(p, x2 + 6.6, bt, KO);
+    qv(p, x2 + 6.6, bt, 0.58);
     p.C(x2 + 3.3, bt, x2 + 1.1, 22.9, x2, 20.6);
     p.L(x2, AS).L(0, AS).L(0, AS - TT).L(x1, AS - TT).L(x1, TF).L(0, TF).L(0, 0).L(x2 - 0.72, 0);
     Contour counter = oval(x2, bot + s.thin + 0.1, W - s.round, bt - s.thin - 0.1, true, 0.6, x2 + 3.9);
@@ -94,7 +95,7 @@ Glyph c(const Style& s) {
     p.L(W, beakT);
     p.C(W - 1.8, 23.3, 17.2, top, 12.9, top);
     qh(p, 0, 11.9, KO);
-    qv(p, 12.9, bot, KO);
+    qv(p, 12.9, bot, 0.595);
     p.C(17.6, bot, 21.6, 0.6, W - 0.3, 2.8);     // lower terminal, cut upright
     p.L(W - 0.3, 7.6).L(W - 2.6, 7.6);
     p.C(20.8, 6.2, 18.4, inB, 15.2, inB);
@@ -123,7 +124,7 @@ Glyph e(const Style& s) {
     const double W = 25.06, top = 24.67, bot = -0.86;
     const double barB = 10.4, barT = 15.1, inL = s.round;
     Pen p(W, barB);
-    p.C(W, barB + 0.7 * (top - barB), 12.8 + 0.64 * (W - 12.8), top, 12.8, top);
+    p.C(W, barB + 0.8 * (top - barB), 12.8 + 0.64 * (W - 12.8), top, 12.8, top);
     qh(p, 0, 12.0, KO);
     qv(p, 13.2, bot, KO);
     p.C(17.0, bot, 20.6, 0.2, 23.0, 1.6);
@@ -151,8 +152,8 @@ Glyph f(const Style& s) {
     p.C(x2, 29.9, x2 + 1.3, top - s.thin, x2 + 3.3, top - s.thin);  // under the hook
     p.C(x2 + 5.3, top - s.thin, W - 0.9, 30.9, W, termB);
     p.L(W, termT);                                                  // terminal
-    p.C(16.8, 36.0, 14.2, top, 11.0, top);
-    qh(p, x1, 27.6, 0.55);
+    p.C(16.0, 36.4, 11.8, top, 7.6, top);
+    qh(p, x1, 28.4, 0.6);
     p.L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, TF).L(0, TF).L(0, 0);
     return make('f', {p.close()});
 }
@@ -259,8 +260,8 @@ Glyph r(const Style& s) {
     Pen p(0, 0);
     p.L(x2 + s.right, 0).L(x2 + s.right, TF).L(x2, TF).L(x2, 14.6);
     p.C(x2 + 0.9, 17.2, x2 + 3.4, 18.0, W, 17.9);      // under the arm
-    p.L(W, 24.2);                                       // terminal
-    p.C(W - 1.4, 25.5, x2 + 1.6, 25.7, x2, 21.4);      // over the arm
+    p.L(W, 24.9);                                       // terminal
+    p.C(W - 0.7, 25.44, x2 + 2.6, 25.74, x2, 21.4);    // over the arm, 25.2 at its peak
     p.L(x2, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, TF).L(0, TF).L(0, 0);
     return make('r', {p.close()});
 }
@@ -270,16 +271,16 @@ Glyph sGlyph(const Style& s) {
     const double W = 22.71, top = 24.57, bot = -0.58, th = s.thin - 0.3;
     const double beak = 3.9, k = 0.42;  // beak width; fall of the spine per unit across
     Pen p(0, 8.4);
-    p.L(0, 0.6);                                        // lower beak
-    p.C(2.8, -0.1, 6.4, bot, 11.0, bot);
+    p.L(0, 0.05);                                       // lower beak
+    p.C(2.8, -0.45, 6.4, bot, 11.0, bot);
     p.C(18.0, bot, W, 2.4, W, 7.0);
     p.C(W, 10.6, 17.0, 14.0 - 3.0 * k, 14.0, 14.0);
     p.L(9.6, 14.0 + 4.4 * k);                           // spine, upper edge
     p.C(8.8, 14.0 + 5.2 * k, 8.4, 17.6, 8.4, 18.3);
     p.C(8.4, 18.9, 10.0, top - th, 12.0, top - th);
     p.C(14.8, top - th, 17.3, 18.8, W - beak, 18.4);
-    p.L(W - beak, 15.8).L(W, 15.8).L(W, 22.4);          // upper beak
-    p.C(W - 2.6, 24.0, 16.3, top, 11.7, top);
+    p.L(W - beak, 15.8).L(W, 15.8).L(W, 23.9);          // upper beak
+    p.C(W - 2.8, 24.4, 16.3, top, 11.7, top);
     p.C(4.6, top, 0.2, 22.0, 0.2, 17.6);
     p.C(0.2, 14.0, 5.6, 10.1 + 3.0 * k, 8.6, 10.1);
     p.L(13.4, 10.1 - 4.8 * k);                           // spine, lower edge
@@ -296,14 +297,14 @@ Glyph t(const Style& s) {
     const double W = 15.99, top = 31.24, bot = -0.87;
     const double x1 = 2.3, x2 = x1 + s.stem, TT = s.serifTop;
     const double hookIn = bot + s.thin + 0.9;
-    Pen p(x1, top);
-    p.L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.0);
-    p.C(x1, 2.0, 4.6, bot, 8.9, bot);
+    Pen p(x2, top);
+    p.L(x1, top - 3.0).L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.0);
+    p.C(x1, 3.7, 5.9, bot, 9.0, bot);
     p.C(11.6, bot, 13.7, 0.0, 15.1, 1.2);
     p.L(14.3, 6.0);                                      // terminal
     p.C(13.8, 5.6, 13.3, hookIn, 12.7, hookIn);
     p.C(11.9, hookIn, x2, 6.0, x2, 7.8);
-    p.L(x2, XH - TT).L(W, XH - TT).L(W, XH).L(x2, XH).L(x2, top - 3.3).L(x1, top);
+    p.L(x2, XH - TT).L(W, XH - TT).L(W, XH).L(x2, XH).L(x2, top);
     return make('t', {p.close()});
 }
 
@@ -404,21 +405,36 @@ Glyph y(const Style& s) {
 
 Glyph z(const Style& s) {
     // Bars top and bottom, a heavy diagonal, a beak hanging from the top bar
-    // at the left and one rising from the bottom bar at the right.
-    const double W = 24.15, bar = s.serifTop, beakW = 4.6, beak = 9.4;
+    // at the left and one rising from the bottom bar at the right; the top
+    // bar is set in a little at the left, the bottom bar at the right.
+    const double W = 24.15, bar = s.serifTop, beakW = 4.6, beak = 9.4, inset = 1.6;
     const double diag = 13.5;  // horizontal width of the diagonal
-    Pen p(0, XH);
-    p.L(0, XH - beak).L(beakW, XH - beak).L(beakW, XH - bar);
+    Pen p(inset, XH);
+    p.L(inset, XH - beak).L(inset + beakW, XH - beak).L(inset + beakW, XH - bar);
     p.L(W - diag, XH - bar);           // under the top bar to the diagonal
     p.L(0, bar);                       // diagonal, left edge
-    p.L(0, 0).L(W, 0).L(W, beak).L(W - beakW, beak).L(W - beakW, bar);
+    p.L(0, 0).L(W - inset, 0).L(W - inset, beak).L(W - inset - beakW, beak).L(W - inset - beakW, bar);
     p.L(diag, bar);                    // over the bottom bar to the diagonal
     p.L(W, XH - bar);                  // diagonal, right edge
-    p.L(W, XH).L(0, XH);
+    p.L(W, XH).L(inset, XH);
+    (void)s;
     return make('z', {p.close()});
 }
 
 }  // namespace
+
+double axis(const Glyph& g, const Style&) {
+    // Letters standing on flat feet: the middle of what rests on the baseline.
+    if (std::string("fhilrvz").find(g.ch) != std::string::npos) {
+        Box foot;
+        for (const Contour& c : g.contours)
+            for (const Seg& sg : c.segs)
+                if (!sg.curve && std::fabs(sg.p.y) < 1e-9) foot.add(sg.p);
+        return (foot.minX + foot.maxX) / 2;
+    }
+    const Box b = inkBox(g);
+    return (b.minX + b.maxX) / 2;
+}
 
 Glyph letter(char ch, const Style& s) {
     switch (ch) {
@@ -432,7 +448,8 @@ Glyph letter(char ch, const Style& s) {
         case 'h': return arches('h', 29.81, AS, 24.86, 1, s);
         case 'i': return i(s);
         case 'l': return l(s);
-        case 'm': return arches('m', 41.67, XH, 24.62, 2, s);
+        // The m's serif tops sit a hair (0.05 at this size) under the x-height.
+        case 'm': return arches('m', 41.67, XH - 0.048, 24.62, 2, s);
         case 'n': return arches('n', 29.14, XH, 24.86, 1, s);
         case 'o': return o(s);
         case 'p': return pGlyph(s);

@@ -25,4 +25,9 @@ inline constexpr double ascender = 36;
 
 Glyph letter(char c, const Style& st = Style{});
 
+// Where the letter's vertical axis runs: the middle of its foot (for most
+// letters the middle of the ink; for letters on flat feet the middle of
+// what rests on the baseline).
+double axis(const Glyph& g, const Style& st = Style{});
+
 }  // namespace lettergen

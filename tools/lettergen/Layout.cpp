@@ -80,6 +80,8 @@ void pin(Contour& c, const std::vector<Row>& rows, const std::string& where, std
             take(s.c2, rows[i].x2, rows[i].y2);
         }
     }
+    // A contour ends on its start point.
+    if (!c.segs.empty()) c.segs.back().p = c.start;
     if (diff > 0.5) throw std::logic_error("design too far from reference: " + where);
     if (out) out->push_back({where, diff});
 }
@@ -90,7 +92,7 @@ struct KnobWord {
     const char* word;
     std::vector<double> turns;  // degrees, clockwise from 12 o'clock
     Rect group;                 // at the default frame (0, 0, 360, 360)
-    double radius;              // of the baseline
+    std::vector<double> radius;  // of each letter's baseline
 };
 
 Picture knobLabel(const KnobWord& kw, std::vector<PinReport>* pins) {
@@ -100,18 +102,22 @@ Picture knobLabel(const KnobWord& kw, std::vector<PinReport>* pins) {
     const std::string word = kw.word;
     for (std::size_t i = 0; i < word.size(); ++i) {
         const Glyph g = letter(word[i]);
-        const Box b = inkBox(g);
-        const double axis = (b.minX + b.maxX) / 2;
+        const double ax = axis(g);
         const double t = kw.turns[i] * std::numbers::pi / 180;
-        const double st = std::sin(t), ct = std::cos(t), R = kw.radius;
+        const double st = std::sin(t), ct = std::cos(t), R = kw.radius[i];
         placed.push_back(map(g, [&](Pt p) {
-            const double u = (p.x - axis) * scale, v = p.y * scale;
+            const double u = (p.x - ax) * scale, v = p.y * scale;
             return Pt{cx + (R + v) * st + u * ct, cy - (R + v) * ct + u * st};
         }));
     }
     // The tight box of the ink becomes the group rectangle: the small
     // difference to the table's rectangle is taken up by scaling.
     const Box ink = inkBox(placed);
+    if (std::getenv("LG_DEBUG"))
+        for (const Glyph& g : placed) {
+            const Box b = inkBox(g);
+            std::fprintf(stderr, "  %c (%.2f, %.2f)-(%.2f, %.2f)\n", g.ch, b.minX, b.minY, b.maxX, b.maxY);
+        }
     const Rect gr = kw.group;
     auto frac = [&](Pt p) {
         return Pt{(p.x - ink.minX) / ink.width(), (p.y - ink.minY) / ink.height()};
@@ -139,16 +145,14 @@ struct SwitchWord {
     const char* name;
     const char* word;
     Rect group;                   // the group holding the points, default frame
-    double baseline, xLine;       // fractions of the group
-    double bottom;                // lowest point, fraction
+    double bottom;                // lowest point, fraction of the group
     std::vector<double> from;     // left ink edge of each letter, fraction
     double scaleX;                // across, relative to the shared letter size
 };
 
 Picture switchLabel(const SwitchWord& sw, std::vector<PinReport>* pins) {
     const Rect gr = sw.group;
-    const double ky = (sw.baseline - sw.xLine) * gr.h / xHeight;  // points per design unit, down
-    const double kx = sw.scaleX * 1.0;                               // points per design unit, across
+    const double kx = sw.scaleX;  // points per design unit, across
     const std::string word = sw.word;
     Picture pic{sw.name, {}};
     double right = 0;
@@ -158,11 +162,15 @@ Picture switchLabel(const SwitchWord& sw, std::vector<PinReport>* pins) {
         const Box b = inkBox(glyphs.back());
         right = std::max(right, sw.from[i] + b.width() * kx / gr.w);
     }
+    // Down, the word's highest point goes to the group's top and its lowest
+    // to the stated bottom; the baseline and x-height line follow.
+    const Box all = inkBox(glyphs);
+    const double fyPerUnit = sw.bottom / all.height();
     for (std::size_t i = 0; i < word.size(); ++i) {
         const Box b = inkBox(glyphs[i]);
         auto frac = [&](Pt p) {
             const double fx = sw.from[i] + (p.x - b.minX) * kx / gr.w;
-            return Pt{fx / right, sw.baseline - p.y * ky / gr.h};
+            return Pt{fx / right, (all.maxY - p.y) * fyPerUnit};
         };
         if (word == "dizzy" && word[i] == 'i') {
             // The dotted i of this picture is two paths: the stem, then the dot.
@@ -186,10 +194,11 @@ Picture switchLabel(const SwitchWord& sw, std::vector<PinReport>* pins) {
 Picture wordmark() {
     // Heavier stems than the labels: the wordmark is set black.
     Style st;
-    st.stem = 10.2;
-    st.bowlStem = 10.4;
-    st.round = 10.2;
+    st.stem = 10.6;
+    st.bowlStem = 10.8;
+    st.round = 10.4;
     st.thin = 5.6;
+    st.serifFoot = 6.24;
     const std::string word = "wobblitude";
     const double baseline = 0.9753, xLine = 0.3251;
     const double gap = 0.0062;  // between neighbouring letters, group widths
@@ -218,23 +227,23 @@ Picture wordmark() {
 
 std::vector<Picture> buildPictures(std::vector<PinReport>* pins) {
     const std::vector<KnobWord> knobs = {
-        {"bite", {-23.22, -6.28, 6.35, 22.15}, {98.35, 16.19, 148.94, 60.71}, 119.95},
-        {"curve", {-38.74, -19.07, -1.12, 16.29, 35.62}, {79.38, 28.45, 195.83, 62.24}, 120},
-        {"haze", {-29.81, -8.90, 10.31, 28.81}, {81.88, 29.92, 179.68, 55.35}, 120},
-        {"heft", {-24.01, -4.16, 12.81, 25.78}, {95.88, 18.08, 158.27, 59.73}, 120},
-        {"scrub", {-39.17, -21.46, -4.70, 12.91, 34.42}, {77.8, 28.13, 196.58, 67.77}, 120},
-        {"tilt", {-20.31, -7.46, 4.91, 17.62}, {118.56, 14.42, 116.38, 53.72}, 120.45},
+        {"bite", {-23.22, -6.28, 6.35, 22.15}, {98.35, 16.19, 148.94, 60.71}, {119.95, 119.9, 120, 120}},
+        {"curve", {-38.74, -19.07, -1.12, 16.29, 35.62}, {79.38, 28.45, 195.83, 62.24}, {120, 120, 120, 120, 120}},
+        {"haze", {-29.81, -8.90, 10.31, 28.81}, {81.88, 29.92, 179.68, 55.35}, {120, 120, 120, 120}},
+        {"heft", {-24.01, -4.16, 12.81, 25.78}, {95.88, 18.08, 158.27, 59.73}, {120, 120, 120, 120}},
+        {"scrub", {-39.17, -21.46, -4.70, 12.91, 34.42}, {77.8, 28.13, 196.58, 67.77}, {120, 120, 120, 120, 120}},
+        {"tilt", {-20.31, -7.46, 4.91, 17.62}, {118.56, 14.42, 116.38, 53.72}, {120, 120.3, 120.45, 120}},
     };
     const Rect wide{8.95, 9.47, 142.13, 45.79};
     const std::vector<SwitchWord> switches = {
-        {"harsh", "harsh", {13.17, 9.35, 134.59, 36.91}, 0.97529, 0.32510, 1,
+        {"harsh", "harsh", {13.17, 9.35, 134.59, 36.91}, 1,
          {0, 0.2322, 0.4497, 0.5938, 0.7785}, 1},
-        {"numb", "numb", {13.22, 9.59, 134.16, 36.67}, 0.98168, 0.32723, 1, {0, 0.2279, 0.4572, 0.7842}, 1},
-        {"tangy", "tangy", {13.03, 14.36, 135.6, 42.14}, 0.74145, 0.17198, 1,
+        {"numb", "numb", {13.22, 9.59, 134.16, 36.67}, 1, {0, 0.2279, 0.4572, 0.7842}, 1},
+        {"tangy", "tangy", {13.03, 14.36, 135.6, 42.14}, 1,
          {0, 0.1285, 0.3444, 0.5681, 0.7880}, 1},
-        {"cheap", "cheap", wide, 0.78616, 0.26205, 1, {0, 0.1874, 0.4039, 0.5903, 0.7964}, 1},
-        {"dizzy", "dizzy", wide, 0.76687, 0.25562, 0.99899, {0, 0.2449, 0.3694, 0.5781, 0.7740}, 1.1174},
-        {"sync", "sync", {25.806618, 20.332012392, 108.416764, 34.928612}, 0.69437, 0.02413, 0.99867,
+        {"cheap", "cheap", wide, 1, {0, 0.1874, 0.4039, 0.5903, 0.7964}, 1},
+        {"dizzy", "dizzy", wide, 0.99899, {0, 0.2449, 0.3694, 0.5781, 0.7740}, 1.1174},
+        {"sync", "sync", {25.806618, 20.332012392, 108.416764, 34.928612}, 0.99867,
          {0, 0.2160, 0.4900, 0.7680}, 1.0079},
     };
     std::vector<Picture> out;
