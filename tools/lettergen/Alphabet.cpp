@@ -296,14 +296,14 @@ Glyph t(const Style& s) {
     // hook turning right at the foot.
     const double W = 15.99, top = 31.24, bot = -0.87;
     const double x1 = 2.3, x2 = x1 + s.stem, TT = s.serifTop;
-    const double hookIn = bot + s.thin + 0.9;
+    const double hookIn = bot + s.thin + 0.5;
     Pen p(x2, top);
     p.L(x1, top - 3.0).L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.0);
     p.C(x1, 3.7, 5.9, bot, 9.0, bot);
-    p.C(11.6, bot, 13.7, 0.0, 15.1, 1.2);
-    p.L(14.3, 6.0);                                      // terminal
-    p.C(13.8, 5.6, 13.3, hookIn, 12.7, hookIn);
-    p.C(11.9, hookIn, x2, 6.0, x2, 7.8);
+    p.C(11.8, bot, 14.0, -0.3, 15.3, 1.0);
+    p.L(15.3, 6.6);                                      // terminal, cut upright
+    p.C(14.8, 5.6, 13.9, hookIn, 12.9, hookIn);
+    p.C(12.0, hookIn, x2, 6.2, x2, 8.4);
     p.L(x2, XH - TT).L(W, XH - TT).L(W, XH).L(x2, XH).L(x2, top);
     return make('t', {p.close()});
 }
