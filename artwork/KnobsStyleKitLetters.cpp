@@ -32,17 +32,19 @@ gfx::Rect syncInner(const gfx::Rect& g) {
             g.width() * 0.7628, g.height() * 0.7628};
 }
 
-// Black, made once per call; each letter a path of its own, filled with its
-// rule.
-void drawWord(const gfx::Rect& group, const kit::letters::Word& word) {
-    const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
+// Fills each letter of the word, one path of its own with its rule, in the
+// colour made once for the call.
+void fillLetters(const gfx::Rect& group, const kit::letters::Word& word, const gfx::Color& black) {
     for (const kit::letters::Letter& letter : word.span())
         kit::fillCommands(group, letter.span(), black,
                           letter.evenOdd ? gfx::WindingRule::evenOdd : gfx::WindingRule::nonZero);
 }
 
+// Colour first, then the group rectangle, then the letters.
 void drawSnapped(const gfx::Rect& frame, const SnapConstants& k, const kit::letters::Word& word) {
-    drawWord(kit::snappedGroup(frame, k), word);
+    const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
+    const gfx::Rect group = kit::snappedGroup(frame, k);
+    fillLetters(group, word, black);
 }
 
 }  // namespace
@@ -60,12 +62,15 @@ void KnobsStyleKit::drawTangy(const gfx::Rect& frame) { drawSnapped(frame, tangy
 void KnobsStyleKit::drawCheap(const gfx::Rect& frame) { drawSnapped(frame, wideGroup, kit::letters::cheap); }
 void KnobsStyleKit::drawDizzy(const gfx::Rect& frame) { drawSnapped(frame, wideGroup, kit::letters::dizzy); }
 void KnobsStyleKit::drawSync(const gfx::Rect& frame) {
-    drawWord(syncInner(kit::snappedGroup(frame, wideGroup)), kit::letters::sync);
+    const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
+    const gfx::Rect inner = syncInner(kit::snappedGroup(frame, wideGroup));
+    fillLetters(inner, kit::letters::sync, black);
 }
 
 // The wordmark's group is plain fractions of the frame, not snapped.
 void KnobsStyleKit::drawWobFooter(const gfx::Rect& frame) {
+    const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
     const gfx::Rect group{frame.minX() + frame.width() * 0.02, frame.minY() + frame.height() * 0.05,
                           frame.width() * 0.96, frame.height() * 0.9};
-    drawWord(group, kit::letters::wobFooter);
+    fillLetters(group, kit::letters::wobFooter, black);
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
 
@@ -62,11 +61,10 @@ const std::vector<Row> dizzyDot = {{false, 0.25547, 0.10634},
 
 // Replaces the first rows of the contour by the reference rows (the first
 // row is the start point) and reports how far the design was from them.
-void pin(Contour& c, const std::vector<Row>& rows, const std::string& where, std::vector<PinReport>* out) {
+void pin(Contour& c, const std::vector<Row>& rows, const std::string& where, Report* report) {
     double diff = 0;
-    auto take = [&diff, &where](Pt& p, double x, double y) {
+    auto take = [&diff](Pt& p, double x, double y) {
         diff = std::max({diff, std::fabs(p.x - x), std::fabs(p.y - y)});
-        if (std::getenv("LG_DEBUG")) std::fprintf(stderr, "%s: %.5f %.5f vs %.5f %.5f\n", where.c_str(), p.x, p.y, x, y);
         p = {x, y};
     };
     if (rows.size() > c.segs.size() + 1) throw std::logic_error("reference longer than contour: " + where);
@@ -82,8 +80,12 @@ void pin(Contour& c, const std::vector<Row>& rows, const std::string& where, std
     }
     // A contour ends on its start point.
     if (!c.segs.empty()) c.segs.back().p = c.start;
-    if (diff > 0.5) throw std::logic_error("design too far from reference: " + where);
-    if (out) out->push_back({where, diff});
+    if (diff > 0.004) throw std::logic_error("design too far from reference: " + where);
+    if (report) {
+        char line[120];
+        std::snprintf(line, sizeof line, "%-13s reference rows taken, design within %.5f", where.c_str(), diff);
+        report->lines.push_back(line);
+    }
 }
 
 // --------------------------------------------------------------- knob labels
@@ -95,7 +97,7 @@ struct KnobWord {
     std::vector<double> radius;  // of each letter's baseline
 };
 
-Picture knobLabel(const KnobWord& kw, std::vector<PinReport>* pins) {
+Picture knobLabel(const KnobWord& kw, Report* report) {
     constexpr double scale = 1.25;  // knob letters are 1.25 times the switch letters
     constexpr double cx = 180, cy = 180;
     std::vector<Glyph> placed;
@@ -113,18 +115,16 @@ Picture knobLabel(const KnobWord& kw, std::vector<PinReport>* pins) {
     // The tight box of the ink becomes the group rectangle: the small
     // difference to the table's rectangle is taken up by scaling.
     const Box ink = inkBox(placed);
-    if (std::getenv("LG_DEBUG"))
-        for (const Glyph& g : placed) {
-            const Box b = inkBox(g);
-            std::fprintf(stderr, "  %c (%.2f, %.2f)-(%.2f, %.2f)\n", g.ch, b.minX, b.minY, b.maxX, b.maxY);
-        }
     const Rect gr = kw.group;
     auto frac = [&](Pt p) {
         return Pt{(p.x - ink.minX) / ink.width(), (p.y - ink.minY) / ink.height()};
     };
-    if (std::getenv("LG_DEBUG"))
-        std::fprintf(stderr, "%s ink (%.2f, %.2f, %.2f, %.2f) group (%.2f, %.2f, %.2f, %.2f)\n", kw.word, ink.minX,
-                     ink.minY, ink.width(), ink.height(), gr.x, gr.y, gr.w, gr.h);
+    if (report) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%-13s ink (%.2f, %.2f, %.2f, %.2f), table (%.2f, %.2f, %.2f, %.2f)",
+                      kw.word, ink.minX, ink.minY, ink.width(), ink.height(), gr.x, gr.y, gr.w, gr.h);
+        report->lines.push_back(line);
+    }
     Picture pic{word, {}};
     for (const Glyph& g : placed) {
         PathOut po{std::string(1, g.ch), {}, false};
@@ -132,10 +132,10 @@ Picture knobLabel(const KnobWord& kw, std::vector<PinReport>* pins) {
         pic.paths.push_back(std::move(po));
     }
     if (word == "tilt") {
-        pin(pic.paths[2].contours[0], tiltL, "tilt l", pins);
-        pin(pic.paths[1].contours[1], tiltDot, "tilt i dot", pins);
+        pin(pic.paths[2].contours[0], tiltL, "tilt l", report);
+        pin(pic.paths[1].contours[1], tiltDot, "tilt i dot", report);
     }
-    if (word == "bite") pin(pic.paths[0].contours[0], biteB, "bite b", pins);
+    if (word == "bite") pin(pic.paths[0].contours[0], biteB, "bite b", report);
     return pic;
 }
 
@@ -150,7 +150,7 @@ struct SwitchWord {
     double scaleX;                // across, relative to the shared letter size
 };
 
-Picture switchLabel(const SwitchWord& sw, std::vector<PinReport>* pins) {
+Picture switchLabel(const SwitchWord& sw, Report* report) {
     const Rect gr = sw.group;
     const double kx = sw.scaleX;  // points per design unit, across
     const std::string word = sw.word;
@@ -176,8 +176,8 @@ Picture switchLabel(const SwitchWord& sw, std::vector<PinReport>* pins) {
             // The dotted i of this picture is two paths: the stem, then the dot.
             PathOut stem{"i stem", {toFractions(glyphs[i].contours[0], frac)}, false};
             PathOut dot{"i dot", {toFractions(glyphs[i].contours[1], frac)}, false};
-            pin(stem.contours[0], dizzyStem, "dizzy i stem", pins);
-            pin(dot.contours[0], dizzyDot, "dizzy i dot", pins);
+            pin(stem.contours[0], dizzyStem, "dizzy i stem", report);
+            pin(dot.contours[0], dizzyDot, "dizzy i dot", report);
             pic.paths.push_back(stem);
             pic.paths.push_back(dot);
             continue;
@@ -225,7 +225,7 @@ Picture wordmark() {
 
 }  // namespace
 
-std::vector<Picture> buildPictures(std::vector<PinReport>* pins) {
+std::vector<Picture> buildPictures(Report* report) {
     const std::vector<KnobWord> knobs = {
         {"bite", {-23.22, -6.28, 6.35, 22.15}, {98.35, 16.19, 148.94, 60.71}, {119.95, 119.9, 120, 120}},
         {"curve", {-38.74, -19.07, -1.12, 16.29, 35.62}, {79.38, 28.45, 195.83, 62.24}, {120, 120, 120, 120, 120}},
@@ -247,8 +247,8 @@ std::vector<Picture> buildPictures(std::vector<PinReport>* pins) {
          {0, 0.2160, 0.4900, 0.7680}, 1.0079},
     };
     std::vector<Picture> out;
-    for (const KnobWord& k : knobs) out.push_back(knobLabel(k, pins));
-    for (const SwitchWord& s : switches) out.push_back(switchLabel(s, pins));
+    for (const KnobWord& k : knobs) out.push_back(knobLabel(k, report));
+    for (const SwitchWord& s : switches) out.push_back(switchLabel(s, report));
     out.push_back(wordmark());
     return out;
 }

@@ -22,14 +22,15 @@ struct Picture {
     std::vector<PathOut> paths;
 };
 
-// A difference between the design and one of the fixed reference rows that
-// the generated data takes verbatim.
-struct PinReport {
-    std::string where;
-    double maxDifference = 0;  // in group fractions
+// How the design met the fixed values: for each knob label the tight box of
+// its placed ink against the table's rectangle (the small difference is
+// taken up by scaling), and for each reference row that the generated data
+// takes verbatim how far the design was from it.
+struct Report {
+    std::vector<std::string> lines;
 };
 
-std::vector<Picture> buildPictures(std::vector<PinReport>* pins = nullptr);
+std::vector<Picture> buildPictures(Report* report = nullptr);
 
 double round5(double v);
 

@@ -1,6 +1,7 @@
 // lettergen [--report] [file]: writes the letter outline data of the word
 // pictures to the file, or to standard output. With --report it also prints,
-// to standard error, how far the design lies from the fixed reference rows.
+// to standard error, how the placed words meet the fixed rectangles and rows;
+// with --metrics only each letter's size, segment counts and directions.
 
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,10 @@ int main(int argc, char** argv) {
     }
     std::string source;
     try {
-        std::vector<lettergen::PinReport> pins;
-        source = lettergen::generateSource(lettergen::buildPictures(&pins));
+        lettergen::Report notes;
+        source = lettergen::generateSource(lettergen::buildPictures(&notes));
         if (report)
-            for (const auto& p : pins) std::fprintf(stderr, "%-14s %.5f\n", p.where.c_str(), p.maxDifference);
+            for (const std::string& line : notes.lines) std::fprintf(stderr, "%s\n", line.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lettergen: %s\n", e.what());
         return 1;
