@@ -2,6 +2,7 @@
 // 12 o'clock) and its empty underlay.
 
 #include "artwork/KitDrawing.h"
+#include "artwork/KitGroups.h"
 #include "artwork/KnobsStyleKit.h"
 #include "artwork/NeoCapData.h"
 
@@ -9,11 +10,6 @@ namespace {
 
 using kit::Command;
 using kit::Op;
-
-// Left and top edges brought to whole points with floor(x + 0.5), right and
-// bottom with floor(x - 0.5) + 1, so the group stays centred in the frame.
-constexpr kit::SnapConstants capGroup{0.19444, 0.5, 0, 0.80556, -0.5, 1,
-                                      0.19444, 0.5, 0, 0.80556, -0.5, 1};
 
 // The pointer: a rhombus on the axis fx 0.49955, a white one and the same
 // one 0.04705 lower in black over it, leaving a white tip and edge.
@@ -40,7 +36,7 @@ void KnobsStyleKit::drawNeoUnderlay(const gfx::Rect&) {}
 void KnobsStyleKit::drawNeoOverlay(const gfx::Rect& frame) {
     const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
     const gfx::Color white = gfx::Color::rgba(1, 1, 1, 1);
-    const gfx::Rect group = kit::snappedGroup(frame, capGroup);
+    const gfx::Rect group = kit::snappedGroup(frame, kit::knobCapGroup);
 
     kit::fillCommands(group, kit::cap::rim, black);
     kit::fillCommands(group, kit::cap::notchedDisc, white);

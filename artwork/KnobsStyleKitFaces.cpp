@@ -3,15 +3,13 @@
 #include <cmath>
 
 #include "artwork/KitDrawing.h"
+#include "artwork/KitGroups.h"
 #include "artwork/KnobsStyleKit.h"
 
 namespace {
 
 using kit::Command;
 using kit::Op;
-
-constexpr kit::SnapConstants faceGroup{0.0625, 0.5, 0, 0.9375, 0.5, 0,
-                                       0.0625, 0.5, 0, 0.9375, 0.5, 0};
 
 // Outer circle of diameter 1 and inner one of 0.75, both from the top
 // clockwise; filled even-odd, only the band between them is black.
@@ -42,11 +40,11 @@ void fillRing(const gfx::Rect& group) {
 }  // namespace
 
 void KnobsStyleKit::drawRadioOff(const gfx::Rect& frame) {
-    fillRing(kit::snappedGroup(frame, faceGroup));
+    fillRing(kit::snappedGroup(frame, kit::switchFaceGroup));
 }
 
 void KnobsStyleKit::drawRadioOn(const gfx::Rect& frame) {
-    const gfx::Rect group = kit::snappedGroup(frame, faceGroup);
+    const gfx::Rect group = kit::snappedGroup(frame, kit::switchFaceGroup);
     // The dot covers the middle half of the group, edges on whole points of it.
     const double gw = group.width(), gh = group.height();
     const double left = std::floor(gw * 0.25 + 0.5), right = std::floor(gw * 0.75 + 0.5);

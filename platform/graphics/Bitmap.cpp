@@ -15,13 +15,20 @@ Bitmap::Bitmap(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_),
-               cairo_surface_destroy) {}
+               cairo_surface_destroy) {
+    // Cairo refuses sizes beyond its limit (32767 pixels a side) or memory;
+    // such a bitmap is empty rather than one that cannot be read.
+    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+        width_ = height_ = 0;
+        surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0), cairo_surface_destroy);
+    }
+}
 
 namespace {
 int pixelsFor(double points, double scale) {
     const double n = std::ceil(points * scale);
     if (!(n > 0)) return 0;
-    return n > 1e6 ? 1000000 : static_cast<int>(n);
+    return n > 1e6 ? 1000000 : static_cast<int>(n);  // beyond Cairo's limit: empty
 }
 }  // namespace
 

@@ -76,6 +76,19 @@ void CairoContext::doStroke(const Path& path) {
     cairo_stroke(cr_);
 }
 
+void CairoContext::doDrawBitmap(const Bitmap& bitmap, const Rect& dest) {
+    if (bitmap.width() == 0 || bitmap.height() == 0 || dest.width() == 0 || dest.height() == 0)
+        return;
+    cairo_save(cr_);
+    cairo_translate(cr_, dest.minX(), dest.minY());
+    cairo_scale(cr_, dest.width() / bitmap.width(), dest.height() / bitmap.height());
+    cairo_set_source_surface(cr_, bitmap.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr_, 0, 0, bitmap.width(), bitmap.height());
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+}
+
 void CairoContext::onConcat(const Transform& t) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);

@@ -24,6 +24,7 @@ public:
 protected:
     void doFill(const Path& path) override;
     void doStroke(const Path& path) override;
+    void doDrawBitmap(const Bitmap& bitmap, const Rect& dest) override;
     void onConcat(const Transform& t) override;
     void onSave() override;
     void onRestore() override;

@@ -46,6 +46,7 @@ void Context::restoreState() {
 
 void Context::fillPath(const Path& path) { doFill(path); }
 void Context::strokePath(const Path& path) { doStroke(path); }
+void Context::drawBitmap(const Bitmap& bitmap, const Rect& dest) { doDrawBitmap(bitmap, dest); }
 
 void Color::setFill() const {
     if (Context* c = Context::current()) c->setFillColor(*this);

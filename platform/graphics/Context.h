@@ -17,6 +17,7 @@ typedef struct _cairo cairo_t;
 
 namespace gfx {
 
+class Bitmap;
 class Path;
 
 // x' = a x + c y + tx, y' = b x + d y + ty.
@@ -59,6 +60,8 @@ public:
 
     void fillPath(const Path& path);
     void strokePath(const Path& path);
+    // The bitmap scaled to fill dest (in user space), smoothly filtered.
+    void drawBitmap(const Bitmap& bitmap, const Rect& dest);
 
     // The native drawing context behind this one, if it has one.
     virtual cairo_t* cairoContext() { return nullptr; }
@@ -73,6 +76,7 @@ protected:
 
     virtual void doFill(const Path& path) = 0;
     virtual void doStroke(const Path& path) = 0;
+    virtual void doDrawBitmap(const Bitmap& bitmap, const Rect& dest) = 0;
     // Hooks for backends that mirror the state; the base keeps it already.
     virtual void onSetFillColor(const Color&) {}
     virtual void onSetStrokeColor(const Color&) {}

@@ -1,5 +1,7 @@
 #include "platform/graphics/RecordingContext.h"
 
+#include "platform/graphics/Bitmap.h"
+
 namespace gfx {
 
 std::vector<const RecordingContext::Entry*> RecordingContext::fills() const {
@@ -21,6 +23,11 @@ void RecordingContext::doFill(const Path& path) {
 
 void RecordingContext::doStroke(const Path& path) {
     journal_.push_back({Op::stroke, strokeColor(), transform(), path});
+}
+
+void RecordingContext::doDrawBitmap(const Bitmap& bitmap, const Rect& dest) {
+    journal_.push_back({Op::drawBitmap, {}, transform(), {}, dest,
+                        {double(bitmap.width()), double(bitmap.height())}});
 }
 
 void RecordingContext::onSetFillColor(const Color& c) {

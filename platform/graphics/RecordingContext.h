@@ -13,13 +13,15 @@ namespace gfx {
 
 class RecordingContext : public Context {
 public:
-    enum class Op { setFill, setStroke, concat, save, restore, fill, stroke };
+    enum class Op { setFill, setStroke, concat, save, restore, fill, stroke, drawBitmap };
 
     struct Entry {
         Op op;
-        Color color;          // setFill, setStroke; the colour used by fill, stroke
-        Transform transform;  // concat: the concatenated one; fill, stroke: the full transform
-        Path path;            // fill, stroke (its winding rule and line width included)
+        Color color = {};          // setFill, setStroke; the colour used by fill, stroke
+        Transform transform = {};  // concat: the one concatenated; others: the full transform
+        Path path = {};            // fill, stroke (its winding rule and line width included)
+        Rect rect = {};            // drawBitmap: the destination
+        Size pixels = {};          // drawBitmap: the bitmap's size in pixels
     };
 
     const std::vector<Entry>& journal() const { return journal_; }
@@ -32,6 +34,7 @@ public:
 protected:
     void doFill(const Path& path) override;
     void doStroke(const Path& path) override;
+    void doDrawBitmap(const Bitmap& bitmap, const Rect& dest) override;
     void onSetFillColor(const Color& c) override;
     void onSetStrokeColor(const Color& c) override;
     void onConcat(const Transform& t) override;

@@ -1,8 +1,10 @@
 // kitpng: writes pictures of KnobsStyleKit to PNG files, for looking at them.
 //
-//   kitpng NAME WIDTH HEIGHT [SCALE] OUT.png
+//   kitpng [--magnify N] [--background RRGGBB] NAME WIDTH HEIGHT [SCALE] OUT.png
 //       one picture, rendered as its image at (0, 0, WIDTH, HEIGHT), SCALE
-//       pixels per point (default 1), on a transparent background
+//       pixels per point (default 1), on a transparent background (or the
+//       colour given); --magnify blows every pixel up to N x N, to look
+//       closely at small renderings
 //   kitpng --sheet OUT.png SCALE NAME:WxH [NAME:WxH ...]
 //       several pictures side by side on a grey background, each framed by a
 //       thin line at its image's edge
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <cairo.h>
 
 #include "artwork/KnobsStyleKit.h"
 #include "platform/graphics/Graphics.h"
@@ -49,7 +53,7 @@ const Entry* find(const std::string& name) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: kitpng NAME WIDTH HEIGHT [SCALE] OUT.png\n"
+                 "usage: kitpng [--magnify N] [--background RRGGBB] NAME WIDTH HEIGHT [SCALE] OUT.png\n"
                  "       kitpng --sheet OUT.png SCALE NAME:WxH [NAME:WxH ...]\n"
                  "       kitpng --list\n");
     return 2;
@@ -61,7 +65,30 @@ bool parseNumber(const char* s, double& out) {
     return end != s && *end == '\0';
 }
 
-int single(int argc, char** argv) {
+struct Options {
+    int magnify = 1;
+    bool hasBackground = false;
+    gfx::Color background;
+};
+
+// The bitmap enlarged n times, each pixel a square, over the background.
+gfx::Bitmap present(const gfx::Bitmap& source, const Options& o) {
+    gfx::Bitmap out(source.width() * o.magnify, source.height() * o.magnify);
+    cairo_t* cr = cairo_create(out.surface());
+    if (o.hasBackground) {
+        cairo_set_source_rgba(cr, o.background.red, o.background.green, o.background.blue, 1);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, o.magnify, o.magnify);
+    cairo_set_source_surface(cr, source.surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(out.surface());
+    return out;
+}
+
+int single(int argc, char** argv, const Options& options) {
     const Entry* e = find(argv[1]);
     if (!e) {
         std::fprintf(stderr, "kitpng: no picture named %s\n", argv[1]);
@@ -72,6 +99,7 @@ int single(int argc, char** argv) {
     if (argc == 6 && !parseNumber(argv[4], scale)) return usage();
     const char* out = argv[argc - 1];
     gfx::Bitmap bitmap = gfx::Bitmap::of(*e->image(gfx::Rect{0, 0, w, h}), scale);
+    if (options.magnify != 1 || options.hasBackground) bitmap = present(bitmap, options);
     if (!bitmap.writePNG(out)) {
         std::fprintf(stderr, "kitpng: cannot write %s\n", out);
         return 1;
@@ -144,11 +172,29 @@ int sheet(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
+    while (argc >= 3 && argv[1][0] == '-' && argv[1][1] == '-' && std::string(argv[1]) != "--sheet" &&
+           std::string(argv[1]) != "--list") {
+        const std::string flag = argv[1];
+        if (flag == "--magnify") {
+            options.magnify = std::atoi(argv[2]);
+            if (options.magnify < 1 || options.magnify > 64) return usage();
+        } else if (flag == "--background") {
+            const unsigned long rgb = std::strtoul(argv[2], nullptr, 16);
+            options.hasBackground = true;
+            options.background = gfx::Color::rgba(((rgb >> 16) & 255) / 255.0,
+                                                  ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, 1);
+        } else {
+            return usage();
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc == 2 && std::string(argv[1]) == "--list") {
         for (const Entry& e : catalogue) std::printf("%s\n", e.name);
         return 0;
     }
     if (argc >= 5 && std::string(argv[1]) == "--sheet") return sheet(argc, argv);
-    if (argc == 5 || argc == 6) return single(argc, argv);
+    if (argc == 5 || argc == 6) return single(argc, argv, options);
     return usage();
 }
