@@ -9,8 +9,8 @@ namespace lettergen {
 namespace {
 
 constexpr double XH = xHeight, AS = ascender;
-// Handles of outer bowls (squarish, as heavy faces have them) and counters.
-constexpr double KO = 0.64, KI = 0.6;
+// Handle length of outer bowls: squarish, as heavy faces have them.
+constexpr double KO = 0.64;
 
 // A quarter of a bowl from the pen's point to (x, y): leaving horizontally
 // and arriving vertically (h) or the other way round (v). k is the handle
@@ -417,7 +417,6 @@ Glyph z(const Style& s) {
     p.L(diag, bar);                    // over the bottom bar to the diagonal
     p.L(W, XH - bar);                  // diagonal, right edge
     p.L(W, XH).L(inset, XH);
-    (void)s;
     return make('z', {p.close()});
 }
 
