@@ -190,8 +190,8 @@ TEST(KnobLabels, ALetterHasTheSameOutlineInEveryWord) {
                 ASSERT_EQ(copies[n][c].segs.size(), copies[0][c].segs.size()) << ch;
                 for (std::size_t s = 0; s < copies[0][c].segs.size(); ++s) {
                     const gfx::Point p = copies[0][c].segs[s].p, q = copies[n][c].segs[s].p;
-                    EXPECT_NEAR(q.x + dx, p.x, 0.45) << ch << " copy " << n;
-                    EXPECT_NEAR(q.y + dy, p.y, 0.45) << ch << " copy " << n;
+                    EXPECT_NEAR(q.x + dx, p.x, 0.15) << ch << " copy " << n;
+                    EXPECT_NEAR(q.y + dy, p.y, 0.15) << ch << " copy " << n;
                 }
             }
         }

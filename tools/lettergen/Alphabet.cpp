@@ -299,7 +299,7 @@ Glyph t(const Style& s) {
     const double hookIn = bot + s.thin + 0.5;
     Pen p(x2, top);
     p.L(x1, top - 3.0).L(x1, XH).L(0, XH).L(0, XH - TT).L(x1, XH - TT).L(x1, 7.0);
-    p.C(x1, 3.7, 5.9, bot, 9.0, bot);
+    p.C(x1, 4.5, 6.4, bot, 9.0, bot);
     p.C(11.8, bot, 14.0, -0.3, 15.3, 1.0);
     p.L(15.3, 6.6);                                      // terminal, cut upright
     p.C(14.8, 5.6, 13.9, hookIn, 12.9, hookIn);
