@@ -1,0 +1,343 @@
+#include "dsp/WobblitudeDSPKernel.h"
+
+#include "dsp/DenormalGuard.h"
+#include "dsp/LfoGain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kThirdCycle = 2.0 * kPi / 3.0;
+constexpr double kTwoThirdsCycle = 4.0 * kPi / 3.0;
+constexpr std::array<double, 3> kStartPhases = {0.0, kThirdCycle, kTwoThirdsCycle};
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+// Phases above 2 pi wrap back into 0 ... 2 pi. One that is no longer finite
+// (an infinite or NaN rate) restarts from its start value, so a single bad
+// tempo cannot silence the tremolo for good.
+double wrappedPhase(double p, double start) noexcept {
+  if (!std::isfinite(p)) return start;
+  if (p > kTwoPi) p = p - std::floor(p / kTwoPi) * kTwoPi;
+  return p;
+}
+
+}  // namespace
+
+WobblitudeDSPKernel::WobblitudeDSPKernel()
+    : volume_{(std::pow(10.0f, 0.7f) - 1.0f) / 9.0f} {
+  for (int k = 0; k < 3; ++k) lfoPhases_[static_cast<std::size_t>(k)] = {0.0, 0.0};
+  publishedShapes_.store(Shapes{fluxL_.shape(), fluxR_.shape()});
+  publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
+}
+
+WobblitudeDSPKernel::~WobblitudeDSPKernel() = default;
+
+float WobblitudeDSPKernel::bite() const { return bite_.load(relaxed); }
+void WobblitudeDSPKernel::setBite(float v) { bite_.store(v, relaxed); }
+float WobblitudeDSPKernel::curve() const { return curve_.load(relaxed); }
+void WobblitudeDSPKernel::setCurve(float v) { curve_.store(v, relaxed); }
+float WobblitudeDSPKernel::haze() const { return haze_.load(relaxed); }
+void WobblitudeDSPKernel::setHaze(float v) { haze_.store(v, relaxed); }
+float WobblitudeDSPKernel::heft() const { return heft_.load(relaxed); }
+void WobblitudeDSPKernel::setHeft(float v) { heft_.store(v, relaxed); }
+float WobblitudeDSPKernel::scrub() const { return scrub_.load(relaxed); }
+void WobblitudeDSPKernel::setScrub(float v) { scrub_.store(v, relaxed); }
+float WobblitudeDSPKernel::tilt() const { return tilt_.load(relaxed); }
+void WobblitudeDSPKernel::setTilt(float v) { tilt_.store(v, relaxed); }
+bool WobblitudeDSPKernel::harsh() const { return harsh_.load(relaxed); }
+void WobblitudeDSPKernel::setHarsh(bool v) { harsh_.store(v, relaxed); }
+bool WobblitudeDSPKernel::numb() const { return numb_.load(relaxed); }
+void WobblitudeDSPKernel::setNumb(bool v) { numb_.store(v, relaxed); }
+bool WobblitudeDSPKernel::tangy() const { return tangy_.load(relaxed); }
+void WobblitudeDSPKernel::setTangy(bool v) { tangy_.store(v, relaxed); }
+bool WobblitudeDSPKernel::cheap() const { return cheap_.load(relaxed); }
+void WobblitudeDSPKernel::setCheap(bool v) { cheap_.store(v, relaxed); }
+bool WobblitudeDSPKernel::dizzy() const { return dizzy_.load(relaxed); }
+void WobblitudeDSPKernel::setDizzy(bool v) { dizzy_.store(v, relaxed); }
+bool WobblitudeDSPKernel::sync() const { return sync_.load(relaxed); }
+void WobblitudeDSPKernel::setSync(bool v) { sync_.store(v, relaxed); }
+float WobblitudeDSPKernel::volume() const { return volume_.load(relaxed); }
+void WobblitudeDSPKernel::setVolume(float v) { volume_.store(v, relaxed); }
+bool WobblitudeDSPKernel::bypass() const { return bypass_.load(relaxed); }
+void WobblitudeDSPKernel::setBypass(bool v) { bypass_.store(v, relaxed); }
+double WobblitudeDSPKernel::hostTempo() const { return hostTempo_.load(relaxed); }
+void WobblitudeDSPKernel::setHostTempo(double v) { hostTempo_.store(v, relaxed); }
+
+double WobblitudeDSPKernel::lfoPhase(int stream, int channel) const {
+  return lfoPhases_.at(static_cast<std::size_t>(stream)).at(static_cast<std::size_t>(channel));
+}
+
+void WobblitudeDSPKernel::startPhases() {
+  for (std::size_t k = 0; k < 3; ++k) lfoPhases_[k] = {kStartPhases[k], kStartPhases[k]};
+  filterLFOPhase_ = 0.0;
+}
+
+void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a right side*/,
+                                   int64_t maxFrames, double sampleRate) {
+  const int64_t frames = std::max<int64_t>(maxFrames, 0);
+  const auto n = static_cast<std::size_t>(frames);
+  sampleRate_ = sampleRate;
+
+  auto makeSections = [&](std::vector<IIRKernel>& sections) {
+    sections.clear();
+    sections.reserve(3);
+    for (int k = 0; k < 3; ++k) {
+      sections.emplace_back(frames);
+      sections.back().setSampleRate(sampleRate);
+    }
+  };
+  makeSections(filtersL_);
+  makeSections(filtersR_);
+  for (auto* delays : {&delaysL_, &delaysR_}) {
+    delays->clear();
+    delays->resize(3);
+    for (auto& d : *delays) d.configure(sampleRate);
+  }
+  makeSections(delayLPL_);
+  makeSections(delayLPR_);
+  for (auto* sections : {&delayLPL_, &delayLPR_})
+    for (auto& s : *sections) s.setLowPass(8000.0, 0.707);
+  for (auto& b : streamBuf_) b.assign(n, 0.0f);
+  delayBuf_.assign(3 * n, 0.0f);
+  gainBuf_.assign(n, 0.0f);
+
+  // Waveshapers for the current harsh setting; parametersChanged on another
+  // thread would be rebuilding them too, so wait for it (not real time here).
+  while (rebuilding_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  configureShapers(harsh());
+  rebuilding_.store(false, std::memory_order_release);
+  publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
+
+  startPhases();
+  // New delay lines keep their own start times until the next updateDelays.
+  delaysSeen_ = publishedDelays_.sequence();
+  allocated_.store(true, std::memory_order_release);
+  configureFilters(0.5);
+}
+
+void WobblitudeDSPKernel::reset() {
+  startPhases();
+  for (auto* sections : {&filtersL_, &filtersR_, &delayLPL_, &delayLPR_})
+    for (auto& s : *sections) s.clearState();
+  for (auto* delays : {&delaysL_, &delaysR_})
+    for (auto& d : *delays) d.reset();
+}
+
+void WobblitudeDSPKernel::configureShapers(bool harshOn) {
+  if (harshOn) {
+    fluxL_.configure(2.0f, 1.5f, 1.0f);
+    fluxR_.configure(2.0f, 1.5f, 1.0f);
+  } else {
+    fluxL_.configure(1.0f, 3.0f, 1.0f);
+    fluxR_.configure(1.0f, 3.0f, 1.0f);
+  }
+  publishedShapes_.store(Shapes{fluxL_.shape(), fluxR_.shape()});
+}
+
+void WobblitudeDSPKernel::rebuildDerived() {
+  updateDelays();
+  const bool h = harsh();
+  if (h != lastHarsh_) {
+    configureShapers(h);
+    lastHarsh_ = h;
+  }
+}
+
+void WobblitudeDSPKernel::parametersChanged() {
+  changePending_.store(true);
+  // A few rounds at most, so a thread that keeps writing elsewhere cannot hold
+  // this one (maybe the render thread) here; a request left pending is taken
+  // up by the next call or at the start of the next process.
+  for (int round = 0; round < 4; ++round) {
+    if (rebuilding_.exchange(true)) return;  // the rebuilding thread sees the request
+    for (int pass = 0; pass < 4 && changePending_.exchange(false); ++pass) rebuildDerived();
+    rebuilding_.store(false);
+    if (!changePending_.load()) return;
+  }
+}
+
+void WobblitudeDSPKernel::updateDelays() {
+  if (!allocated_.load(std::memory_order_acquire)) return;
+  float tA = scrub();
+  float tB = heft();
+  if (sync()) {
+    const double tempo = hostTempo();
+    tA = quantizedDelayTime(tA, tempo);
+    tB = quantizedDelayTime(tB, tempo);
+  }
+  const float tC = (tB + tA) * 0.5f;
+  publishedDelays_.store(DelaySettings{{tA, tB, tC}, haze()});
+}
+
+WobblitudeDSPKernel::DelaySettings WobblitudeDSPKernel::publishedDelays() const {
+  DelaySettings settings;
+  uint64_t none = ~uint64_t{0};
+  while (!publishedDelays_.loadIfNew(settings, none)) std::this_thread::yield();
+  return settings;
+}
+
+std::array<double, 3> WobblitudeDSPKernel::lfoRates() const {
+  double r;
+  if (sync()) {
+    const std::size_t i = syncDivisionIndex(static_cast<double>(curve()));
+    r = hostTempo() / (syncDivisionBeats[i] * 60.0);
+  } else {
+    const double c = curve();
+    r = c > 0.5 ? std::pow(20.0, (c - 0.5) + (c - 0.5)) : std::pow(100.0, c + c) * 0.01;
+  }
+  if (!tangy()) return {r, r, r};
+  const double t = tilt();
+  return {r, r + (r * t) * 0.25, r + (r * t) * 0.125};
+}
+
+void WobblitudeDSPKernel::configureFilters(double x) {
+  if (filtersL_.size() != 3 || filtersR_.size() != 3) return;
+  const bool n = numb();
+  const double q = n ? 0.4 : 4.0;
+  filtersL_[0].setLowPass(200.0 + 200.0 * x, q);
+  filtersR_[0].setLowPass(200.0 + 200.0 * x, q);
+  filtersL_[1].setHighPass(1500.0 + 1000.0 * x, q);
+  filtersR_[1].setHighPass(1500.0 + 1000.0 * x, q);
+  filtersL_[2].setBandPass(600.0 + 600.0 * x, q);
+  filtersR_[2].setBandPass(600.0 + 600.0 * x, q);
+  filterGain_ = n ? 3.0f : 1.0f;
+}
+
+float WobblitudeDSPKernel::quantizedDelayTime(float value, double tempo) {
+  const int k = delayDivisionIndex(value, tempo);
+  if (k < 0) return value;
+  return static_cast<float>(delayDivisionBeats[static_cast<std::size_t>(k)] * 60.0 / tempo);
+}
+
+std::string WobblitudeDSPKernel::delayDivisionName(float value, double tempo) {
+  const int k = delayDivisionIndex(value, tempo);
+  return std::string(delayDivisionNames[k < 0 ? 0 : static_cast<std::size_t>(k)]);
+}
+
+void WobblitudeDSPKernel::takePublishedSettings() {
+  if (changePending_.load(relaxed)) parametersChanged();
+  publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
+  DelaySettings settings;
+  if (publishedDelays_.loadIfNew(settings, delaysSeen_)) {
+    for (auto* delays : {&delaysL_, &delaysR_}) {
+      for (std::size_t k = 0; k < delays->size() && k < 3; ++k) {
+        (*delays)[k].setDelaySeconds(settings.seconds[k]);
+        (*delays)[k].setFeedback(settings.feedback);
+      }
+    }
+  }
+}
+
+void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* outL, float* outR,
+                                  int64_t frameCount) {
+  if (frameCount < 1) return;
+  DenormalGuard denormals;
+  takePublishedSettings();
+
+  if (bypass()) {
+    const float v = volume();
+    for (int64_t i = 0; i < frameCount; ++i) outL[i] = inL[i] * v;
+    for (int64_t i = 0; i < frameCount; ++i) outR[i] = inR[i] * v;
+    return;
+  }
+
+  const std::array<double, 3> rates = lfoRates();
+  std::array<double, 3> increments;
+  for (std::size_t k = 0; k < 3; ++k) increments[k] = rates[k] * kTwoPi / sampleRate_;
+
+  if (!tangy()) {
+    for (std::size_t c = 0; c < 2; ++c) {
+      lfoPhases_[1][c] = lfoPhases_[0][c] + kThirdCycle;
+      lfoPhases_[2][c] = lfoPhases_[0][c] + kTwoThirdsCycle;
+    }
+  }
+
+  const double sweep = std::sin(filterLFOPhase_);
+  filterLFOPhase_ = wrappedPhase(
+      filterLFOPhase_ + static_cast<double>(tilt()) * kTwoPi / sampleRate_ * static_cast<double>(frameCount),
+      0.0);
+  configureFilters((sweep + 1.0) * 0.5);
+
+  const double depth = bite();
+  const float wet = haze();
+  const float dry = 1.0f - wet;
+  const float v = volume();
+  const double rightOffset = dizzy() ? kPi : 0.0;
+
+  processChannel(depth, 0.0, dry, wet, v, inL, outL, frameCount, 0, increments, filtersL_, delaysL_,
+                 delayLPL_);
+  processChannel(depth, rightOffset, dry, wet, v, inR, outR, frameCount, 1, increments, filtersR_,
+                 delaysR_, delayLPR_);
+
+  renderShapes_.left.process(outL, frameCount);
+  renderShapes_.right.process(outR, frameCount);
+
+  for (float* out : {outL, outR}) {
+    for (int64_t i = 0; i < frameCount; ++i) {
+      const float x = out[i];
+      out[i] = std::isfinite(x) ? std::tanh(x) : 0.0f;
+    }
+  }
+}
+
+void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float dry, float wet,
+                                         float volume, const float* input, float* output,
+                                         int64_t frameCount, int channel,
+                                         const std::array<double, 3>& increments,
+                                         std::vector<IIRKernel>& filters,
+                                         std::vector<SimpleDelayKernel>& delays,
+                                         std::vector<IIRKernel>& delayLowpasses) {
+  const auto c = static_cast<std::size_t>(channel & 1);
+  const auto n = static_cast<std::size_t>(frameCount);
+  const double h = depth * 0.5;
+
+  // Tremolo.
+  float* gains = gainBuf_.data();
+  for (std::size_t k = 0; k < 3; ++k) {
+    lfoGains(lfoPhases_[k][c], increments[k], phaseOffset, h, gains, frameCount);
+    float* s = streamBuf_[k].data();
+    for (std::size_t i = 0; i < n; ++i) s[i] = input[i] * gains[i];
+  }
+  for (std::size_t k = 0; k < 3; ++k)
+    lfoPhases_[k][c] =
+        wrappedPhase(lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
+
+  // Delayed, darkened copies mixed back in. The streams are independent, so
+  // their three lowpasses run side by side.
+  std::array<float*, 3> delayed;
+  for (std::size_t k = 0; k < 3; ++k) {
+    delayed[k] = delayBuf_.data() + k * n;
+    std::copy_n(streamBuf_[k].data(), n, delayed[k]);
+    delays[k].process(delayed[k], frameCount);
+  }
+  const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1], &delayLowpasses[2]};
+  IIRKernel::processGroup(lowpasses, delayed, frameCount);
+  for (std::size_t k = 0; k < 3; ++k) {
+    float* s = streamBuf_[k].data();
+    const float* d = delayed[k];
+    for (std::size_t i = 0; i < n; ++i) s[i] = s[i] * dry + d[i] * wet;
+  }
+
+  // Stream filters.
+  const std::array<IIRKernel*, 3> sections = {&filters[0], &filters[1], &filters[2]};
+  const std::array<float*, 3> streams = {streamBuf_[0].data(), streamBuf_[1].data(), streamBuf_[2].data()};
+  IIRKernel::processGroup(sections, streams, frameCount);
+
+  // Sum; cheap drops the lowpass stream, or with numb the highpass one.
+  const float g = filterGain_;
+  const float* s0 = streams[0];
+  const float* s1 = streams[1];
+  const float* s2 = streams[2];
+  if (!cheap()) {
+    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s1[i] + s2[i]) * volume);
+  } else if (!numb()) {
+    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s1[i] + s2[i]) * volume);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s2[i]) * volume);
+  }
+}

@@ -1,0 +1,198 @@
+#pragma once
+// The signal processor of one effect instance: a stereo tremolo whose three
+// streams per channel are each amplitude-modulated by their own LFO, delayed
+// with feedback, filtered by their own swept filter (lowpass, highpass,
+// bandpass), summed, scaled by the volume, waveshaped and soft-clipped.
+//
+// Lifecycle:
+//  1. construct; write parameters (each write followed by parametersChanged)
+//  2. allocate(channels, maxFrames, rate)              [not while process runs]
+//  3. process(...) once per buffer                     [render thread]
+//     parameter writes, setHostTempo, parametersChanged [any thread, any time]
+//  4. reset() to restart LFOs and silence the memories [not while process runs]
+//  5. allocate again for a new format, or destroy.
+//
+// Threads: parameter fields and the tempo are atomics (relaxed: each is an
+// independent value). What parametersChanged derives from them (delay times
+// and feedback, waveshaper tables) is published through sequence-numbered
+// buffers that process copies at the start of a buffer, keeping its previous
+// copy while a writer is busy; process never waits and never allocates.
+
+#include "dsp/FluxKernel.h"
+#include "dsp/IIRKernel.h"
+#include "dsp/ParameterAddress.h"
+#include "dsp/Published.h"
+#include "dsp/SimpleDelayKernel.h"
+#include "dsp/TempoDivisions.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WobblitudeDSPKernel {
+ public:
+  // Delay times (seconds) of the three streams and their feedback, as the
+  // last parametersChanged computed them; the same on both sides.
+  struct DelaySettings {
+    std::array<float, 3> seconds{};
+    float feedback = 0.0f;
+  };
+
+  WobblitudeDSPKernel();
+  virtual ~WobblitudeDSPKernel();
+  WobblitudeDSPKernel(const WobblitudeDSPKernel&) = delete;
+  WobblitudeDSPKernel& operator=(const WobblitudeDSPKernel&) = delete;
+
+  // Parameter fields [thread-safe]: plain reads and writes, no side effect.
+  virtual float bite() const;
+  virtual void setBite(float);
+  virtual float curve() const;
+  virtual void setCurve(float);
+  virtual float haze() const;
+  virtual void setHaze(float);
+  virtual float heft() const;
+  virtual void setHeft(float);
+  virtual float scrub() const;
+  virtual void setScrub(float);
+  virtual float tilt() const;
+  virtual void setTilt(float);
+  virtual bool harsh() const;
+  virtual void setHarsh(bool);
+  virtual bool numb() const;
+  virtual void setNumb(bool);
+  virtual bool tangy() const;
+  virtual void setTangy(bool);
+  virtual bool cheap() const;
+  virtual void setCheap(bool);
+  virtual bool dizzy() const;
+  virtual void setDizzy(bool);
+  virtual bool sync() const;
+  virtual void setSync(bool);
+  virtual float volume() const;  // linear gain
+  virtual void setVolume(float);
+  virtual bool bypass() const;
+  virtual void setBypass(bool);
+  virtual double hostTempo() const;  // beats per minute
+  virtual void setHostTempo(double);
+
+  // [not while process runs] Builds every filter, delay line and buffer for
+  // the rate and the largest frame count process will be given.
+  virtual void allocate(int64_t channelCount, int64_t maxFrames, double sampleRate);
+  // [not while process runs] Restarts the LFOs and silences filters and
+  // delay lines; allocates nothing.
+  virtual void reset();
+  // [thread-safe, wait-free] Re-times the delay lines and rebuilds the
+  // waveshaper tables from the current parameters. When another thread is
+  // already doing so, that thread does this call's work as well.
+  virtual void parametersChanged();
+  // Computes and publishes the delay times and feedback; nothing before the
+  // first allocate. Called by parametersChanged.
+  virtual void updateDelays();
+  // LFO rates of the three streams, Hz.
+  virtual std::array<double, 3> lfoRates() const;
+  // Tunes the six stream filters for a sweep position 0 ... 1 and sets the
+  // filter gain; nothing before the first allocate.
+  virtual void configureFilters(double position);
+  // [render thread] Processes one stereo buffer of at most maxFrames frames;
+  // outputs may be the inputs.
+  virtual void process(const float* inL, const float* inR, float* outL, float* outR,
+                       int64_t frameCount);
+  // [render thread] One channel of the path: tremolo, delays, filters, sum.
+  virtual void processChannel(double depth, double phaseOffset, float dry, float wet, float volume,
+                              const float* input, float* output, int64_t frameCount, int channel,
+                              const std::array<double, 3>& increments,
+                              std::vector<IIRKernel>& filters,
+                              std::vector<SimpleDelayKernel>& delays,
+                              std::vector<IIRKernel>& delayLowpasses);
+
+  // The delay time for a knob value at a tempo: the tempo division it picks
+  // among those no longer than a second, or the value itself when none fits.
+  static float quantizedDelayTime(float value, double tempo);
+  // Name of the division quantizedDelayTime picks; "1/32" when none fits.
+  static std::string delayDivisionName(float value, double tempo);
+
+  static constexpr const auto& syncDivisionNames = ::syncDivisionNames;
+  static constexpr const auto& syncDivisionBeats = ::syncDivisionBeats;
+  static constexpr const auto& delayDivisionNames = ::delayDivisionNames;
+  static constexpr const auto& delayDivisionBeats = ::delayDivisionBeats;
+
+  // State for inspection; read these only where nothing runs concurrently.
+  double sampleRate() const { return sampleRate_; }
+  double lfoPhase(int stream, int channel) const;
+  double filterLFOPhase() const { return filterLFOPhase_; }
+  float filterGain() const { return filterGain_; }
+  bool lastHarsh() const { return lastHarsh_; }
+  const std::vector<IIRKernel>& filtersL() const { return filtersL_; }
+  const std::vector<IIRKernel>& filtersR() const { return filtersR_; }
+  const std::vector<SimpleDelayKernel>& delaysL() const { return delaysL_; }
+  const std::vector<SimpleDelayKernel>& delaysR() const { return delaysR_; }
+  const std::vector<IIRKernel>& delayLPL() const { return delayLPL_; }
+  const std::vector<IIRKernel>& delayLPR() const { return delayLPR_; }
+  const FluxKernel& fluxL() const { return fluxL_; }
+  const FluxKernel& fluxR() const { return fluxR_; }
+  // The delay settings parametersChanged published last (the delay lines
+  // take them at the start of the next process).
+  DelaySettings publishedDelays() const;
+
+ private:
+  struct Shapes {
+    FluxShape left;
+    FluxShape right;
+  };
+
+  void configureShapers(bool harshOn);
+  void takePublishedSettings();
+  void rebuildDerived();
+  void startPhases();
+
+  // Parameters: written by any thread, read by any thread; relaxed order,
+  // each value stands alone.
+  std::atomic<float> bite_{0.5f};
+  std::atomic<float> curve_{0.5f};
+  std::atomic<float> haze_{0.5f};
+  std::atomic<float> heft_{0.5f};
+  std::atomic<float> scrub_{0.5f};
+  std::atomic<float> tilt_{0.5f};
+  std::atomic<bool> harsh_{false};
+  std::atomic<bool> numb_{false};
+  std::atomic<bool> tangy_{false};
+  std::atomic<bool> cheap_{false};
+  std::atomic<bool> dizzy_{false};
+  std::atomic<bool> sync_{false};
+  std::atomic<float> volume_;  // gain of the volume parameter's default 0.7
+  std::atomic<bool> bypass_{false};
+  std::atomic<double> hostTempo_{120.0};
+
+  // Render state: touched by process, and by allocate and reset while
+  // process does not run.
+  std::array<std::array<double, 2>, 3> lfoPhases_{};
+  double filterLFOPhase_ = 0.0;
+  std::vector<IIRKernel> filtersL_, filtersR_;
+  std::vector<SimpleDelayKernel> delaysL_, delaysR_;
+  std::vector<IIRKernel> delayLPL_, delayLPR_;
+  std::vector<float> delayBuf_;                   // 3 x maxFrames: each stream's delayed copy
+  std::array<std::vector<float>, 3> streamBuf_;  // maxFrames each
+  std::vector<float> gainBuf_;                    // maxFrames: one LFO's gains
+  double sampleRate_ = 44100.0;
+  float filterGain_ = 1.0f;
+  Shapes renderShapes_;        // the render thread's copy of the waveshapers
+  uint64_t shapesSeen_ = 0;    // sequence of that copy
+  uint64_t delaysSeen_ = 0;    // sequence of the delay settings the lines hold
+
+  // Derived state: written only inside parametersChanged by the one thread
+  // that holds rebuilding_ (and by allocate), published to the render thread.
+  FluxKernel fluxL_, fluxR_;
+  bool lastHarsh_ = false;
+  Published<Shapes> publishedShapes_;
+  Published<DelaySettings> publishedDelays_;
+  // Written by allocate before rendering starts; read by parametersChanged on
+  // any thread (acquire/release).
+  std::atomic<bool> allocated_{false};
+  // parametersChanged hand-over: changePending_ is set by every call and
+  // cleared by the thread that rebuilds; rebuilding_ is held by that thread.
+  // Sequentially consistent, so no request is lost between two threads.
+  std::atomic<bool> changePending_{false};
+  std::atomic<bool> rebuilding_{false};
+};
