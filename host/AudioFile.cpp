@@ -158,7 +158,10 @@ OutputFile::OutputFile(const std::string& path, double sampleRate) : impl_(std::
   // The temporary file sits beside the output, so the final rename stays on one file system.
   const std::filesystem::path target(path);
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (dir / name).string();
   const int fd = mkstemp(pattern.data());
   if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   impl_->tempPath = pattern;
