@@ -27,7 +27,8 @@ TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
     const auto presets = u.unit->factoryPresets();
     const auto saved = u.unit->fullStateForDocument();
     auto tree = u.unit->parameterTree();
-    for (int i = 0; i < 400; ++i) {
+    // Keep writing until both sides have done a good share of work together.
+    for (int i = 0; i < 400 || cycle.load(std::memory_order_relaxed) < 200; ++i) {
       u.unit->setCurrentPreset(presets[i % presets.size()]);
       tree->parameterWithAddress(13)->setValue(i % 2 ? 1.0f : 0.0f);  // sync
       tree->parameterWithAddress(8)->setValue(i % 3 ? 1.0f : 0.0f);   // harsh
@@ -53,7 +54,7 @@ TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
   };
   bool finite = true;
   int cycles = 0;
-  while (writing || cycles < 50) {
+  while (writing) {
     au::RenderEvent event{};
     event.parameter.eventType = au::RenderEventType::parameter;
     event.parameter.parameterAddress = static_cast<uint64_t>(cycles % 14);
