@@ -256,19 +256,23 @@ au::RenderBlock WobblitudeAudioUnit::internalRenderBlock() {
         kernel->parametersChanged();
     }
 
+    // The kernel and the channel buffers hold as many frames as were allocated
+    // (none before the first allocation); a longer cycle is not processed.
     const uint64_t n = frameCount;
+    const uint64_t allocatedFrames = channels->inL.size();
     auto& list = *outputData;
     if (list.mNumberBuffers >= 2) {
       auto& left = list.mBuffers[0];
       auto& right = list.mBuffers[1];
       if (!holdsFrames(left, n) || !holdsFrames(right, n)) return au::status::paramError;
+      if (n > allocatedFrames) return au::status::tooManyFramesToProcess;
       auto* l = static_cast<float*>(left.mData);
       auto* r = static_cast<float*>(right.mData);
       kernel->process(l, r, l, r, frameCount);
     } else if (list.mNumberBuffers == 1 && list.mBuffers[0].mNumberChannels == 2) {
       auto& buffer = list.mBuffers[0];
       if (!holdsFrames(buffer, 2 * n)) return au::status::paramError;
-      if (n > channels->inL.size()) return au::status::tooManyFramesToProcess;
+      if (n > allocatedFrames) return au::status::tooManyFramesToProcess;
       auto* data = static_cast<float*>(buffer.mData);
       float* inL = channels->inL.data();
       float* inR = channels->inR.data();

@@ -239,11 +239,21 @@ TEST_F(Rendering, BuffersThatCannotHoldTheFramesAreNotProcessed) {
   EXPECT_EQ(cycle(interleavedNull, 32), au::status::paramError);
 }
 
-TEST_F(Rendering, AnInterleavedCycleLongerThanTheAllocatedFramesIsRefused) {
-  unit->allocateRenderResources();
-  Buffers b({2}, kMaxFrames + 1);
-  EXPECT_EQ(cycle(b, kMaxFrames + 1), au::status::tooManyFramesToProcess);
-  EXPECT_EQ(b.data[0], pulled(0, 2 * (kMaxFrames + 1)));
+TEST_F(Rendering, ACycleLongerThanTheAllocatedFramesIsRefusedUnprocessed) {
+  for (auto channels : {std::vector<uint32_t>{2}, std::vector<uint32_t>{1, 1}}) {
+    UnitWithKernel fresh;
+    fresh.unit->setMaximumFramesToRender(kMaxFrames);
+    au::RenderBlock block = fresh.unit->internalRenderBlock();
+    au::RenderActionFlags flags = 0;
+    au::TimeStamp ts;
+    Buffers early(channels, 8);  // nothing allocated yet
+    EXPECT_EQ(block(&flags, &ts, 8, 0, &early.list, nullptr, &pull), au::status::tooManyFramesToProcess);
+    fresh.unit->allocateRenderResources();
+    Buffers b(channels, kMaxFrames + 1);
+    EXPECT_EQ(block(&flags, &ts, kMaxFrames + 1, 0, &b.list, nullptr, &pull),
+              au::status::tooManyFramesToProcess);
+    EXPECT_EQ(b.data[0], pulled(0, channels[0] * (kMaxFrames + 1)));
+  }
 }
 
 TEST_F(Rendering, AllocationGivesTheOutputTheInputFormatAndSizesTheKernel) {
