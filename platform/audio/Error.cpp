@@ -3,5 +3,6 @@
 namespace au {
 
 Error::Error(Status code, const std::string& message) : std::runtime_error(message), code_(code) {}
+Error::~Error() = default;
 
 }  // namespace au

@@ -29,6 +29,7 @@ inline constexpr Status unknown = -1;
 class Error : public std::runtime_error {
  public:
   Error(Status code, const std::string& message);
+  ~Error() override;  // out of line: one type identity for every module
   Status code() const noexcept { return code_; }
 
  private:
