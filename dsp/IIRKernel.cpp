@@ -158,12 +158,19 @@ void IIRKernel::process(float* block, int64_t frameCount) noexcept {
 namespace {
 
 #if defined(__SSE2__)
-// Four recursions side by side, lane s computing exactly what deq22 computes
-// for section s: same operations in the same order, single precision.
-void deq22x4(IIRKernel* const* sections, float* const* in, float* const* out, int64_t m) noexcept {
+// Three or four recursions side by side, lane s computing exactly what deq22
+// computes for section s: same operations in the same order, single
+// precision. With three, the fourth lane repeats the first and is not stored.
+template <int N>
+void deq22x4(IIRKernel* const* sections, float* const* inputs, float* const* outputs,
+             int64_t m) noexcept {
+  static_assert(N == 3 || N == 4);
+  float* in[4] = {inputs[0], inputs[1], inputs[2], inputs[N == 4 ? 3 : 0]};
+  float* out[4] = {outputs[0], outputs[1], outputs[2], outputs[N == 4 ? 3 : 0]};
   float c[5][4];
   for (int s = 0; s < 4; ++s)
-    for (int k = 0; k < 5; ++k) c[k][s] = sections[s]->coefficients()[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 5; ++k)
+      c[k][s] = sections[s < N ? s : 0]->coefficients()[static_cast<std::size_t>(k)];
   const __m128 b0 = _mm_loadu_ps(c[0]), b1 = _mm_loadu_ps(c[1]), b2 = _mm_loadu_ps(c[2]);
   const __m128 a1 = _mm_loadu_ps(c[3]), a2 = _mm_loadu_ps(c[4]);
   const float *i0 = in[0], *i1 = in[1], *i2 = in[2], *i3 = in[3];
@@ -181,7 +188,7 @@ void deq22x4(IIRKernel* const* sections, float* const* in, float* const* out, in
     o0[j] = _mm_cvtss_f32(y);
     o1[j] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 1));
     o2[j] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 2));
-    o3[j] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
+    if constexpr (N == 4) o3[j] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, 3));
     x2 = x1;
     x1 = x0;
     y2 = y1;
@@ -201,16 +208,23 @@ void IIRKernel::processGroup(std::span<IIRKernel* const> sections, std::span<flo
   for (std::size_t s = 0; s < count; ++s) frames[s] = sections[s]->prepare(blocks[s], frameCount, levels[s]);
   std::size_t s = 0;
 #if defined(__SSE2__)
-  for (; s + 4 <= count; s += 4) {
+  while (s + 3 <= count) {
+    const std::size_t width = count - s >= 4 ? 4 : 3;
     const int64_t m = frames[s];
-    if (m < 1 || frames[s + 1] != m || frames[s + 2] != m || frames[s + 3] != m) break;
+    bool same = m >= 1;
+    for (std::size_t k = 1; k < width; ++k) same = same && frames[s + k] == m;
+    if (!same) break;
     float* in[4];
     float* out[4];
-    for (int k = 0; k < 4; ++k) {
-      in[k] = sections[s + static_cast<std::size_t>(k)]->inBuf_.data();
-      out[k] = sections[s + static_cast<std::size_t>(k)]->outBuf_.data();
+    for (std::size_t k = 0; k < width; ++k) {
+      in[k] = sections[s + k]->inBuf_.data();
+      out[k] = sections[s + k]->outBuf_.data();
     }
-    deq22x4(sections.data() + s, in, out, m);
+    if (width == 4)
+      deq22x4<4>(sections.data() + s, in, out, m);
+    else
+      deq22x4<3>(sections.data() + s, in, out, m);
+    s += width;
   }
 #endif
   for (; s < count; ++s) {

@@ -1,8 +1,11 @@
 #pragma once
 // A value that one writer publishes and a real-time reader copies without
 // ever waiting: a sequence number, odd while a write is in progress, guards
-// words that are read and written as relaxed atomics. A reader that meets a
-// write in progress keeps its previous copy and tries again later.
+// words that are written with release and read with acquire order (plain
+// moves on x86). A word read from a write makes that write's odd sequence
+// visible to the reader's second check, so a copy that spans two writes is
+// always noticed. A reader that meets a write in progress keeps its previous
+// copy and tries again later.
 
 #include <array>
 #include <atomic>
@@ -27,8 +30,7 @@ class Published {
     std::memcpy(words, &value, sizeof(T));
     const uint64_t s = sequence_.load(std::memory_order_relaxed);
     sequence_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+    for (std::size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
     sequence_.store(s + 2, std::memory_order_release);
   }
 
@@ -40,8 +42,7 @@ class Published {
     const uint64_t s1 = sequence_.load(std::memory_order_acquire);
     if ((s1 & 1u) != 0 || s1 == seen) return false;
     uint64_t words[kWords];
-    for (std::size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    for (std::size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
     if (sequence_.load(std::memory_order_relaxed) != s1) return false;
     std::memcpy(&out, words, sizeof(T));
     seen = s1;

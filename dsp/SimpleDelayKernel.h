@@ -5,6 +5,7 @@
 // writes part of the delayed signal back. Outputs the delayed signal only.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class SimpleDelayKernel {
@@ -38,7 +39,16 @@ class SimpleDelayKernel {
   // Replaces block[0 .. frameCount - 1] with the delayed signal.
   void process(float* block, int64_t frameCount) noexcept;
 
+  // Runs several lines, each over its own block of the same length, with
+  // exactly the results of calling process on each; the lines advance side
+  // by side, which hides the latency of each one's delay smoother.
+  static void processGroup(std::span<SimpleDelayKernel* const> lines, std::span<float* const> blocks,
+                           int64_t frameCount) noexcept;
+
  private:
+  bool begin(void* runState, float* block, int64_t frameCount) noexcept;
+  void end(const void* runState) noexcept;
+
   float delaySeconds_ = 0.25f;
   float smoothing_ = 0.9999f;
   float feedback_ = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "dsp/DenormalGuard.h"
 #include "dsp/LfoGain.h"
+#include "dsp/SoftClip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -277,12 +278,8 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   renderShapes_.left.process(outL, frameCount);
   renderShapes_.right.process(outR, frameCount);
 
-  for (float* out : {outL, outR}) {
-    for (int64_t i = 0; i < frameCount; ++i) {
-      const float x = out[i];
-      out[i] = std::isfinite(x) ? std::tanh(x) : 0.0f;
-    }
-  }
+  softClip(outL, frameCount);
+  softClip(outR, frameCount);
 }
 
 void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float dry, float wet,
@@ -313,8 +310,9 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
   for (std::size_t k = 0; k < 3; ++k) {
     delayed[k] = delayBuf_.data() + k * n;
     std::copy_n(streamBuf_[k].data(), n, delayed[k]);
-    delays[k].process(delayed[k], frameCount);
   }
+  const std::array<SimpleDelayKernel*, 3> lines = {&delays[0], &delays[1], &delays[2]};
+  SimpleDelayKernel::processGroup(lines, delayed, frameCount);
   const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1], &delayLowpasses[2]};
   IIRKernel::processGroup(lowpasses, delayed, frameCount);
   for (std::size_t k = 0; k < 3; ++k) {

@@ -136,6 +136,14 @@ class WobblitudeDSPKernel {
   // take them at the start of the next process).
   DelaySettings publishedDelays() const;
 
+ protected:
+  // Render state, for operations overridden in subclasses: touched by
+  // process, and by allocate and reset while process does not run.
+  std::array<std::array<double, 2>, 3> lfoPhases_{};  // [stream][channel], radians
+  std::array<std::vector<float>, 3> streamBuf_;        // maxFrames each
+  std::vector<float> delayBuf_;                         // 3 x maxFrames: the streams' delayed copies
+  float filterGain_ = 1.0f;
+
  private:
   struct Shapes {
     FluxShape left;
@@ -165,18 +173,13 @@ class WobblitudeDSPKernel {
   std::atomic<bool> bypass_{false};
   std::atomic<double> hostTempo_{120.0};
 
-  // Render state: touched by process, and by allocate and reset while
-  // process does not run.
-  std::array<std::array<double, 2>, 3> lfoPhases_{};
+  // More render state.
   double filterLFOPhase_ = 0.0;
   std::vector<IIRKernel> filtersL_, filtersR_;
   std::vector<SimpleDelayKernel> delaysL_, delaysR_;
   std::vector<IIRKernel> delayLPL_, delayLPR_;
-  std::vector<float> delayBuf_;                   // 3 x maxFrames: each stream's delayed copy
-  std::array<std::vector<float>, 3> streamBuf_;  // maxFrames each
-  std::vector<float> gainBuf_;                    // maxFrames: one LFO's gains
+  std::vector<float> gainBuf_;  // maxFrames: one LFO's gains
   double sampleRate_ = 44100.0;
-  float filterGain_ = 1.0f;
   Shapes renderShapes_;        // the render thread's copy of the waveshapers
   uint64_t shapesSeen_ = 0;    // sequence of that copy
   uint64_t delaysSeen_ = 0;    // sequence of the delay settings the lines hold
