@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/audio/Error.h"
 
@@ -273,15 +274,18 @@ au::RenderBlock WobblitudeAudioUnit::internalRenderBlock() {
       auto& buffer = list.mBuffers[0];
       if (!holdsFrames(buffer, 2 * n)) return au::status::paramError;
       if (n > allocatedFrames) return au::status::tooManyFramesToProcess;
-      auto* data = static_cast<float*>(buffer.mData);
-      float* inL = channels->inL.data();
-      float* inR = channels->inR.data();
-      float* outL = channels->outL.data();
-      float* outR = channels->outR.data();
+      // The host's buffer and the four channel buffers never overlap.
+      float* __restrict data = static_cast<float*>(buffer.mData);
+      float* __restrict inL = channels->inL.data();
+      float* __restrict inR = channels->inR.data();
+      float* __restrict outL = channels->outL.data();
+      float* __restrict outR = channels->outR.data();
       for (uint64_t i = 0; i < n; ++i) {
-        inL[i] = outL[i] = data[2 * i];
-        inR[i] = outR[i] = data[2 * i + 1];
+        inL[i] = data[2 * i];
+        inR[i] = data[2 * i + 1];
       }
+      std::memcpy(outL, inL, n * sizeof(float));
+      std::memcpy(outR, inR, n * sizeof(float));
       kernel->process(inL, inR, outL, outR, frameCount);
       for (uint64_t i = 0; i < n; ++i) {
         data[2 * i] = outL[i];

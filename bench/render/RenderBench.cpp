@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,10 +247,21 @@ class Summary : public benchmark::ConsoleReporter {
   std::map<std::string, double> times_;
 };
 
+// Brings the core up to speed before the first measurement, which would
+// otherwise pay for it.
+void warmUp() {
+  auto unit = makeUnit(std::make_shared<WobblitudeDSPKernel>());
+  std::vector<float> l = signal(kBlock, 0.01f), r = signal(kBlock, 0.013f);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until)
+    unit->kernel()->process(l.data(), r.data(), l.data(), r.data(), kBlock);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  warmUp();
   Summary summary;
   benchmark::RunSpecifiedBenchmarks(&summary);
   benchmark::Shutdown();
