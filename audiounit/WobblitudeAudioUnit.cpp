@@ -35,7 +35,7 @@ const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount] =
   {{0, bite},  {1, curve},  {2, haze},   {3, heft},   {4, scrub},  {5, tilt},  {6, volume},     \
    {7, bypass}, {8, harsh}, {9, numb},   {10, tangy}, {11, cheap}, {12, dizzy}, {13, sync}}
 
-const WobblitudePresetValue kWobblitudeFactoryPresetValues[kWobblitudeFactoryPresetCount][14] = {
+const WobblitudePresetValue WobblitudeAudioUnit::factoryPresetValues[7][14] = {
     WOB_PRESET_ROW(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.7f, 0, 0, 0, 0, 0, 0, 0),
     WOB_PRESET_ROW(1, 0.8613f, 0, 0.5f, 0.5f, 0.5f, 0.7f, 0, 1, 0, 0, 0, 0, 0),
     WOB_PRESET_ROW(1, 0.539f, 0.226f, 0.1152f, 0.205f, 0.8438f, 0.7f, 0, 1, 0, 1, 1, 1, 0),
@@ -343,7 +343,7 @@ void WobblitudeAudioUnit::setCurrentPreset(std::shared_ptr<au::Preset> preset) {
 void WobblitudeAudioUnit::applyFactoryPreset(int64_t number) {
   // Negative numbers are host user presets and have no row.
   if (!_parameterTree || number < 0 || number >= kWobblitudeFactoryPresetCount) return;
-  for (const auto& [address, value] : kWobblitudeFactoryPresetValues[number])
+  for (const auto& [address, value] : factoryPresetValues[number])
     if (auto p = _parameterTree->parameterWithAddress(address)) p->setValue(value);
 }
 

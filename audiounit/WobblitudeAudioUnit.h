@@ -23,9 +23,18 @@
 #include "dsp/WobblitudeDSPKernel.h"
 #include "platform/audio/AudioUnit.h"
 
+// One (address, value) pair of a factory preset.
+struct WobblitudePresetValue {
+  uint64_t address;
+  float value;
+};
+
 class WobblitudeAudioUnit : public au::AudioUnit {
  public:
   enum class TempoSource { host = 0, user = 1 };
+
+  // The fourteen parameter values of each factory preset, by preset number.
+  static const WobblitudePresetValue factoryPresetValues[7][14];
 
   // Builds the unit: kernel, holders, base initialisation, one stereo 44.1 kHz
   // float bus each way, then the parameter tree. Throws au::Error when the base
@@ -129,8 +138,4 @@ extern const WobblitudeParameterInfo kWobblitudeParameters[14];
 // The factory presets, by number.
 inline constexpr int kWobblitudeFactoryPresetCount = 7;
 extern const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount];
-struct WobblitudePresetValue {
-  uint64_t address;
-  float value;
-};
-extern const WobblitudePresetValue kWobblitudeFactoryPresetValues[kWobblitudeFactoryPresetCount][14];
+

@@ -62,11 +62,11 @@ TEST_F(Presets, EveryPresetRowMatchesItsTable) {
   for (int k = 0; k < 7; ++k) {
     UnitWithKernel fresh;
     fresh.unit->applyFactoryPreset(k);
-    for (const auto& [address, value] : kWobblitudeFactoryPresetValues[k])
+    for (const auto& [address, value] : WobblitudeAudioUnit::factoryPresetValues[k])
       EXPECT_NEAR(fresh.param(address)->value(), value, 1e-6f) << k << " " << address;
   }
-  EXPECT_EQ(kWobblitudeFactoryPresetValues[1][1].value, 0.8613f);
-  EXPECT_EQ(kWobblitudeFactoryPresetValues[5][0].value, 0.6999f);
+  EXPECT_EQ(WobblitudeAudioUnit::factoryPresetValues[1][1].value, 0.8613f);
+  EXPECT_EQ(WobblitudeAudioUnit::factoryPresetValues[5][0].value, 0.6999f);
 }
 
 TEST_F(Presets, PresetsWithoutARowAreOnlyStoredAndNoneChangesNothing) {
