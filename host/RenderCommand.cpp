@@ -58,15 +58,15 @@ RenderOptions parseRenderArgs(const Args& args) {
     if (a == "--preset") {
       o.preset = needValue(i);
     } else if (a == "--param") {
-      const std::string& spec = needValue(i);
-      const auto eq = spec.find('=');
+      const std::string& assignment = needValue(i);
+      const auto eq = assignment.find('=');
       if (eq == std::string::npos || eq == 0)
-        throw UsageError("--param takes ID=VALUE, got '" + spec + "'");
-      const std::string id = spec.substr(0, eq);
-      const auto v = parseNumber(spec.substr(eq + 1));
-      if (!v) throw UsageError("value of " + id + " is not a number: '" + spec.substr(eq + 1) + "'");
+        throw UsageError("--param takes ID=VALUE, got '" + assignment + "'");
+      const std::string id = assignment.substr(0, eq);
+      const auto v = parseNumber(assignment.substr(eq + 1));
+      if (!v) throw UsageError("value of " + id + " is not a number: '" + assignment.substr(eq + 1) + "'");
       if (*v < 0.0 || *v > 1.0)
-        throw UsageError("value of " + id + " must lie from 0 to 1, got " + spec.substr(eq + 1));
+        throw UsageError("value of " + id + " must lie from 0 to 1, got " + assignment.substr(eq + 1));
       o.params.emplace_back(id, static_cast<float>(*v));
     } else if (a == "--tempo") {
       const std::string& text = needValue(i);
