@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int64_t kSpan = 32;           // samples between exact sines
+constexpr int64_t kSpan = 64;              // samples between exact sines
 constexpr double kSmallGain = 1.0 / 4096;  // below this, a gain is recomputed exactly
 constexpr double kMaxArgument = 64.0;
 constexpr double kMaxDepth = 4.0;
@@ -21,8 +21,10 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
 }
 
-void lfoGains(double phase, double increment, double offset, double h, float* gains,
-              int64_t frameCount) noexcept {
+namespace {
+
+[[gnu::always_inline]] inline void rotatedGains(double phase, double increment, double offset, double h,
+                                                float* gains, int64_t frameCount) noexcept {
   if (frameCount < 1) return;
   const double reach = std::fabs(phase) + std::fabs(increment) * static_cast<double>(frameCount) +
                        std::fabs(offset);
@@ -46,13 +48,15 @@ void lfoGains(double phase, double increment, double offset, double h, float* ga
   for (; start + kSpan <= frameCount; start += kSpan) {
     const double x = phase + increment * static_cast<double>(start) + offset;
     const double sa = std::sin(x), ca = std::cos(x);
-    bool small = false;
     float* g = gains + start;
+    double exact[kSpan];
+    for (int64_t j = 0; j < kSpan; ++j) exact[j] = 1.0 - h * (1.0 - (sa * C[j] + ca * S[j]));
+    int smallCount = 0;
     for (int64_t j = 0; j < kSpan; ++j) {
-      const double gain = 1.0 - h * (1.0 - (sa * C[j] + ca * S[j]));
-      small |= std::fabs(gain) < kSmallGain;
-      g[j] = static_cast<float>(gain);
+      g[j] = static_cast<float>(exact[j]);
+      smallCount += std::fabs(exact[j]) < kSmallGain ? 1 : 0;
     }
+    const bool small = smallCount != 0;
     if (small) {
       for (int64_t j = 0; j < kSpan; ++j)
         if (std::fabs(g[j]) < static_cast<float>(2 * kSmallGain))
@@ -61,4 +65,40 @@ void lfoGains(double phase, double increment, double offset, double h, float* ga
   }
   for (int64_t i = start; i < frameCount; ++i)
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__x86_64__)
+// Wider registers, the same operations: AVX2 without fused multiply-adds
+// rounds exactly as the baseline does.
+__attribute__((target("avx2"))) void gainsAvx2(double phase, double increment, double offset, double h,
+                                               float* gains, int64_t frameCount) noexcept {
+  rotatedGains(phase, increment, offset, h, gains, frameCount);
+}
+#endif
+
+// Chosen once, while the program loads, for the machine it runs on (not an
+// ifunc: sanitizer runtimes cannot run a resolver that early).
+using Fn = void (*)(double, double, double, double, float*, int64_t) noexcept;
+const Fn chosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(gainsAvx2);
+#endif
+  return static_cast<Fn>(lfoGainsBaseline);
+}();
+
+}  // namespace
+
+void lfoGains(double phase, double increment, double offset, double h, float* gains,
+              int64_t frameCount) noexcept {
+  chosen(phase, increment, offset, h, gains, frameCount);
+}
+
+void lfoGainsBaseline(double phase, double increment, double offset, double h, float* gains,
+                      int64_t frameCount) noexcept {
+  rotatedGains(phase, increment, offset, h, gains, frameCount);
 }

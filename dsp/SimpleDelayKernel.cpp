@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Limit of the delay target, in seconds: what the ring holds, both ways. A
@@ -62,7 +66,7 @@ struct Run {
 };
 
 // Ring index and interpolation weight for a read position pos = write - d.
-inline void locate(double pos, int64_t L, int64_t write, int64_t& j, float& frac) noexcept {
+inline void locate(double pos, int64_t L, int64_t write, int32_t& j, float& frac) noexcept {
   const double Ld = static_cast<double>(L);
   if (pos >= -Ld && pos < Ld) {
     // The usual case: floor(pos) lies in -L ... L - 1, so one wrap suffices.
@@ -70,69 +74,152 @@ inline void locate(double pos, int64_t L, int64_t write, int64_t& j, float& frac
     int64_t i = static_cast<int64_t>(pos);
     i -= static_cast<double>(i) > pos ? 1 : 0;
     frac = static_cast<float>(pos - static_cast<double>(i));
-    j = i < 0 ? i + L : i;
+    j = static_cast<int32_t>(i < 0 ? i + L : i);
   } else if (std::fabs(pos) < 9.0e18) {
     const double fl = std::floor(pos);
     const int64_t i = static_cast<int64_t>(fl);
     frac = static_cast<float>(pos - fl);
-    j = ((i % L) + L) % L;
+    j = static_cast<int32_t>(((i % L) + L) % L);
   } else {
     // No read position exists for a delay that is not finite or is beyond
     // the integer range; read the slot just written.
-    j = write;
+    j = static_cast<int32_t>(write);
     frac = 0.0f;
   }
 }
 
 constexpr int64_t kChunk = 64;
+constexpr int kLanes = 4;
 
-// Advances N lines over their blocks in chunks: first the smoother and the
-// read positions of a chunk (the lines side by side, hiding the smoother's
-// latency), then each line's ring reads and writes. Same operations, in the
-// same order per line, as one sample at a time.
-template <int N>
-void advanceAll(Run* runs, int64_t frameCount) noexcept {
-  int64_t J[N][kChunk];
-  float F[N][kChunk];
-  for (int64_t base = 0; base < frameCount; base += kChunk) {
-    const int64_t m = std::min(kChunk, frameCount - base);
-    int64_t w[N];
-    double d[N];
-    for (int l = 0; l < N; ++l) {
-      w[l] = runs[l].write;
-      d[l] = runs[l].delay;
-    }
+// Read positions of one chunk for up to four lines (lane l for line l; lanes
+// past the last line repeat it): ring index, the index after it, weight.
+struct Positions {
+  alignas(32) int32_t j[kChunk][kLanes];
+  alignas(32) int32_t j2[kChunk][kLanes];
+  alignas(32) float frac[kChunk][kLanes];
+};
+
+// The smoother and the read positions, one sample at a time per line.
+void locateChunk(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
+  for (int l = 0; l < lanes; ++l) {
+    Run& r = runs[l];
+    int64_t w = r.write;
+    double d = r.delay;
     for (int64_t n = 0; n < m; ++n) {
-      for (int l = 0; l < N; ++l) {
-        const Run& r = runs[l];
-        d[l] = r.step + d[l] * r.smoothing;
-        locate(static_cast<double>(w[l]) - d[l], r.length, w[l], J[l][n], F[l][n]);
-        w[l] = w[l] + 1 == r.length ? 0 : w[l] + 1;
+      d = r.step + d * r.smoothing;
+      locate(static_cast<double>(w) - d, r.length, w, p.j[n][l], p.frac[n][l]);
+      p.j2[n][l] = p.j[n][l] + 1 == r.length ? 0 : p.j[n][l] + 1;
+      w = w + 1 == r.length ? 0 : w + 1;
+    }
+    r.delay = d;
+  }
+}
+
+#if defined(__x86_64__)
+// The same, four lines at once in AVX2 registers: the same double-precision
+// operations per lane, so the same positions; a sample whose position lies
+// outside -L ... L on some lane is located one lane at a time.
+__attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64_t m,
+                                                      Positions& p) noexcept {
+  double step[kLanes], smoothing[kLanes], delay[kLanes], write[kLanes], length[kLanes];
+  int32_t length32[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const Run& r = runs[l < lanes ? l : lanes - 1];
+    step[l] = r.step;
+    smoothing[l] = r.smoothing;
+    delay[l] = r.delay;
+    write[l] = static_cast<double>(r.write);
+    length[l] = static_cast<double>(r.length);
+    length32[l] = static_cast<int32_t>(r.length);
+  }
+  const __m256d k = _mm256_loadu_pd(step), s = _mm256_loadu_pd(smoothing);
+  const __m256d L = _mm256_loadu_pd(length), minusL = _mm256_sub_pd(_mm256_setzero_pd(), L);
+  const __m128i L32 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(length32));
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+  const __m256d oneD = _mm256_set1_pd(1.0);
+  __m256d d = _mm256_loadu_pd(delay), w = _mm256_loadu_pd(write);
+  for (int64_t n = 0; n < m; ++n) {
+    d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
+    const __m256d pos = _mm256_sub_pd(w, d);
+    const __m256d inside =
+        _mm256_and_pd(_mm256_cmp_pd(pos, minusL, _CMP_GE_OQ), _mm256_cmp_pd(pos, L, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(inside) == 0xF) {
+      const __m256d fl = _mm256_floor_pd(pos);
+      const __m128i i = _mm256_cvttpd_epi32(fl);
+      const __m128 frac = _mm256_cvtpd_ps(_mm256_sub_pd(pos, fl));
+      const __m128i j = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, zero), L32));
+      const __m128i j1 = _mm_add_epi32(j, one);
+      const __m128i j2 = _mm_andnot_si128(_mm_cmpeq_epi32(j1, L32), j1);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p.j[n]), j);
+      _mm_store_si128(reinterpret_cast<__m128i*>(p.j2[n]), j2);
+      _mm_store_ps(p.frac[n], frac);
+    } else {
+      double ds[kLanes], ps[kLanes], ws[kLanes];
+      _mm256_storeu_pd(ds, d);
+      _mm256_storeu_pd(ps, pos);
+      _mm256_storeu_pd(ws, w);
+      for (int l = 0; l < kLanes; ++l) {
+        const Run& r = runs[l < lanes ? l : lanes - 1];
+        locate(ps[l], r.length, static_cast<int64_t>(ws[l]), p.j[n][l], p.frac[n][l]);
+        p.j2[n][l] = p.j[n][l] + 1 == r.length ? 0 : p.j[n][l] + 1;
       }
     }
-    for (int l = 0; l < N; ++l) runs[l].delay = d[l];
-    for (int l = 0; l < N; ++l) {
+    w = _mm256_add_pd(w, oneD);
+    w = _mm256_andnot_pd(_mm256_cmp_pd(w, L, _CMP_EQ_OQ), w);
+  }
+  _mm256_storeu_pd(delay, d);
+  for (int l = 0; l < lanes; ++l) runs[l].delay = delay[l];
+}
+
+#endif
+
+using LocateFn = void (*)(Run*, int, int64_t, Positions&) noexcept;
+
+// Chosen once, while the program loads, for the machine it runs on.
+const LocateFn locateFast = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<LocateFn>(locateChunkAvx2);
+#endif
+  return static_cast<LocateFn>(locateChunk);
+}();
+
+// Advances up to four lines over their blocks in chunks: first the smoother
+// and the read positions of a chunk for all lines, then each line's ring
+// reads and writes. Same operations, in the same order per line, as one
+// sample at a time.
+void advanceAll(Run* runs, int lanes, int64_t frameCount) noexcept {
+  Positions p;
+  for (int64_t base = 0; base < frameCount; base += kChunk) {
+    const int64_t m = std::min(kChunk, frameCount - base);
+    locateFast(runs, lanes, m, p);
+    for (int l = 0; l < lanes; ++l) {
       Run& r = runs[l];
       const int64_t L = r.length;
       float* const ring = r.ring;
       float* const block = r.block + base;
       const float fb = r.feedback;
       int64_t w = r.write;
-      for (int64_t n = 0; n < m; ++n) {
-        const float x = block[n];
-        ring[w] = x;
-        const int64_t j = J[l][n];
-        const int64_t j2 = j + 1 == L ? 0 : j + 1;
-        const float frac = F[l][n];
-        const float y = (1.0f - frac) * ring[j] + ring[j2] * frac;
-        if (r.feeds) {
+      if (r.feeds) {
+        for (int64_t n = 0; n < m; ++n) {
+          const float x = block[n];
+          ring[w] = x;
+          const float frac = p.frac[n][l];
+          const float y = (1.0f - frac) * ring[p.j[n][l]] + ring[p.j2[n][l]] * frac;
           // Only finite values go back into the ring: one infinite or NaN
           // sample would otherwise circulate for as long as the feedback lasts.
           const float back = x + fb * y;
           ring[w] = std::isfinite(back) ? back : 0.0f;
+          block[n] = y;
+          w = w + 1 == L ? 0 : w + 1;
         }
-        block[n] = y;
-        w = w + 1 == L ? 0 : w + 1;
+      } else {
+        for (int64_t n = 0; n < m; ++n) {
+          ring[w] = block[n];
+          const float frac = p.frac[n][l];
+          block[n] = (1.0f - frac) * ring[p.j[n][l]] + ring[p.j2[n][l]] * frac;
+          w = w + 1 == L ? 0 : w + 1;
+        }
       }
       r.write = w;
     }
@@ -166,7 +253,7 @@ void SimpleDelayKernel::end(const void* runState) noexcept {
 void SimpleDelayKernel::process(float* block, int64_t frameCount) noexcept {
   Run r;
   if (!begin(&r, block, frameCount)) return;
-  advanceAll<1>(&r, frameCount);
+  advanceAll(&r, 1, frameCount);
   end(&r);
 }
 
@@ -175,17 +262,12 @@ void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,
   const std::size_t count = std::min(lines.size(), blocks.size());
   std::size_t l = 0;
   while (l < count) {
-    Run runs[3];
+    Run runs[kLanes];
     int active = 0;
-    SimpleDelayKernel* used[3];
-    for (; l < count && active < 3; ++l)
+    SimpleDelayKernel* used[kLanes];
+    for (; l < count && active < kLanes; ++l)
       if (lines[l]->begin(&runs[active], blocks[l], frameCount)) used[active++] = lines[l];
-    switch (active) {
-      case 3: advanceAll<3>(runs, frameCount); break;
-      case 2: advanceAll<2>(runs, frameCount); break;
-      case 1: advanceAll<1>(runs, frameCount); break;
-      default: break;
-    }
+    if (active > 0) advanceAll(runs, active, frameCount);
     for (int a = 0; a < active; ++a) used[a]->end(&runs[a]);
   }
 }

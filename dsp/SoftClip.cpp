@@ -1,14 +1,72 @@
 #include "dsp/SoftClip.h"
 
 #include <cmath>
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+// The helpers below pass eight-lane vectors; they are always inlined into
+// each clone, so no call with a mismatched vector ABI remains.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
 inline float plain(float x) noexcept { return std::isfinite(x) ? std::tanh(x) : 0.0f; }
+
+// Eight lanes in GCC vector types: one AVX2 register each where the machine
+// has AVX2, two SSE registers otherwise.
+typedef float v8f __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline v8f splat(float x) noexcept { return v8f{} + x; }
+[[gnu::always_inline]] inline v8i splat(int32_t x) noexcept { return v8i{} + x; }
+[[gnu::always_inline]] inline v8f bitsToFloat(v8i x) noexcept { return reinterpret_cast<v8f>(x); }
+[[gnu::always_inline]] inline v8i floatToBits(v8f x) noexcept { return reinterpret_cast<v8i>(x); }
+[[gnu::always_inline]] inline v8f select(v8i mask, v8f a, v8f b) noexcept {
+  return bitsToFloat((floatToBits(a) & mask) | (floatToBits(b) & ~mask));
+}
+
+// tanh of inputs with 2^-26 <= |x| < 1, as the library computes it:
+// t = expm1(-2|x|) with the argument reduced by ln 2, tanh = -t / (t + 2),
+// every operation in single precision and in the same order.
+[[gnu::always_inline]] inline v8f tanh8(v8f x) noexcept {
+  const v8i sign = floatToBits(x) & splat(static_cast<int32_t>(0x80000000u));
+  const v8f a = bitsToFloat(floatToBits(x) & splat(0x7fffffff));
+  const v8f y = splat(-2.0f) * a;
+  const v8f m = a + a;  // |y|
+
+  // y = k ln2 + r: k = 0 up to 0.5 ln2, -1 up to 1.5 ln2, else the integer
+  // part of y / ln2 - 0.5.
+  const v8i above0 = m > bitsToFloat(splat(0x3eb17218));
+  const v8i above1 = m >= bitsToFloat(splat(0x3F851592));
+  const v8i kGeneral = __builtin_convertvector(splat(1.4426950216e+00f) * y - splat(0.5f), v8i);
+  const v8i k = ((kGeneral & above1) | (splat(-1) & ~above1)) & above0;
+  const v8f t0 = __builtin_convertvector(k, v8f);
+  const v8f hi = y - t0 * splat(6.9313812256e-01f);
+  const v8f lo = t0 * splat(9.0580006145e-06f);
+  const v8f r = hi - lo;
+  const v8f c = (hi - r) - lo;
+
+  const v8f one = splat(1.0f), half = splat(0.5f);
+  const v8f hfx = half * r;
+  const v8f hxs = r * hfx;
+  v8f p = hxs * splat(-2.0109921195e-07f);
+  p = hxs * (splat(4.0082177293e-06f) + p);
+  p = hxs * (splat(-7.9365076090e-05f) + p);
+  p = hxs * (splat(1.5873016091e-03f) + p);
+  p = hxs * (splat(-3.3333335072e-02f) + p);
+  const v8f r1 = one + p;
+  const v8f t = splat(3.0f) - r1 * hfx;
+  const v8f e = hxs * ((r1 - t) / (splat(6.0f) - r * t));
+
+  const v8f res0 = r - (r * e - hxs);  // k = 0
+  const v8f e2 = ((r * (e - c)) - c) - hxs;
+  const v8f resM1 = half * (r - e2) - half;  // k = -1
+  const v8f scaled = one - (e2 - r);
+  const v8f resK = bitsToFloat(floatToBits(scaled) + (k << 23)) - one;  // k <= -2
+  const v8f em1 = select(above0, select(above1, resK, resM1), res0);
+
+  const v8f z = (v8f{} - em1) / (em1 + splat(2.0f));
+  return bitsToFloat(floatToBits(z) | sign);
+}
 
 }  // namespace
 
@@ -16,84 +74,49 @@ void softClipPlain(float* block, int64_t frameCount) noexcept {
   for (int64_t i = 0; i < frameCount; ++i) block[i] = plain(block[i]);
 }
 
-#if defined(__SSE2__)
-
 namespace {
 
-// tanh of four inputs with 2^-26 <= |x| < 1: t = expm1(-2|x|), tanh = -t / (t + 2).
-inline __m128 tanh4(__m128 x) noexcept {
-  const __m128 signMask = _mm_set1_ps(-0.0f);
-  const __m128 a = _mm_andnot_ps(signMask, x);
-  const __m128 y = _mm_mul_ps(_mm_set1_ps(-2.0f), a);
-  const __m128 m = _mm_add_ps(a, a);  // |y|
-
-  // Argument reduction y = k ln2 + r: k = 0 up to 0.5 ln2, -1 up to 1.5 ln2,
-  // else the integer part of y / ln2 - 0.5.
-  __m128i bitsK1 = _mm_set1_epi32(-1);
-  const __m128 above0 = _mm_cmpgt_ps(m, _mm_castsi128_ps(_mm_set1_epi32(0x3eb17218)));
-  const __m128 above1 = _mm_cmpge_ps(m, _mm_castsi128_ps(_mm_set1_epi32(0x3F851592)));
-  const __m128i kGeneral =
-      _mm_cvttps_epi32(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.4426950216e+00f), y), _mm_set1_ps(0.5f)));
-  __m128i k = _mm_or_si128(_mm_and_si128(_mm_castps_si128(above1), kGeneral),
-                           _mm_andnot_si128(_mm_castps_si128(above1), bitsK1));
-  k = _mm_and_si128(k, _mm_castps_si128(above0));
-  const __m128 t0 = _mm_cvtepi32_ps(k);
-  const __m128 hi = _mm_sub_ps(y, _mm_mul_ps(t0, _mm_set1_ps(6.9313812256e-01f)));
-  const __m128 lo = _mm_mul_ps(t0, _mm_set1_ps(9.0580006145e-06f));
-  const __m128 r = _mm_sub_ps(hi, lo);
-  const __m128 c = _mm_sub_ps(_mm_sub_ps(hi, r), lo);
-
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 half = _mm_set1_ps(0.5f);
-  const __m128 hfx = _mm_mul_ps(half, r);
-  const __m128 hxs = _mm_mul_ps(r, hfx);
-  __m128 p = _mm_mul_ps(hxs, _mm_set1_ps(-2.0109921195e-07f));
-  p = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(4.0082177293e-06f), p));
-  p = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-7.9365076090e-05f), p));
-  p = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(1.5873016091e-03f), p));
-  p = _mm_mul_ps(hxs, _mm_add_ps(_mm_set1_ps(-3.3333335072e-02f), p));
-  const __m128 r1 = _mm_add_ps(one, p);
-  const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, hfx));
-  const __m128 e = _mm_mul_ps(
-      hxs, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
-
-  // k = 0
-  const __m128 res0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), hxs));
-  // k != 0
-  const __m128 e2 = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), hxs);
-  const __m128 resM1 = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, e2)), half);
-  const __m128 scaled = _mm_sub_ps(one, _mm_sub_ps(e2, r));
-  const __m128 resK =
-      _mm_sub_ps(_mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(scaled), _mm_slli_epi32(k, 23))), one);
-  __m128 em1 = _mm_or_ps(_mm_and_ps(above1, resK), _mm_andnot_ps(above1, resM1));
-  em1 = _mm_or_ps(_mm_and_ps(above0, em1), _mm_andnot_ps(above0, res0));
-
-  const __m128 z = _mm_div_ps(_mm_sub_ps(_mm_setzero_ps(), em1), _mm_add_ps(em1, _mm_set1_ps(2.0f)));
-  return _mm_or_ps(z, _mm_and_ps(signMask, x));
-}
-
-}  // namespace
-
-void softClip(float* block, int64_t frameCount) noexcept {
-  const __m128 signMask = _mm_set1_ps(-0.0f);
-  const __m128 low = _mm_set1_ps(0x1p-26f);
-  const __m128 high = _mm_set1_ps(1.0f);
+[[gnu::always_inline]] inline void softClipBlocks(float* block, int64_t frameCount) noexcept {
   int64_t i = 0;
-  for (; i + 4 <= frameCount; i += 4) {
-    const __m128 x = _mm_loadu_ps(block + i);
-    const __m128 a = _mm_andnot_ps(signMask, x);
-    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(a, low), _mm_cmplt_ps(a, high));
-    if (_mm_movemask_ps(inside) == 0xF) {
-      _mm_storeu_ps(block + i, tanh4(x));
+  for (; i + 8 <= frameCount; i += 8) {
+    v8f x;
+    std::memcpy(&x, block + i, sizeof x);
+    bool inside = true;
+    for (int j = 0; j < 8; ++j) {
+      const float a = std::fabs(x[j]);
+      inside = inside && a >= 0x1p-26f && a < 1.0f;
+    }
+    if (inside) {
+      const v8f y = tanh8(x);
+      std::memcpy(block + i, &y, sizeof y);
     } else {
-      for (int64_t j = i; j < i + 4; ++j) block[j] = plain(block[j]);
+      for (int64_t j = i; j < i + 8; ++j) block[j] = plain(block[j]);
     }
   }
   for (; i < frameCount; ++i) block[i] = plain(block[i]);
 }
 
-#else
-
-void softClip(float* block, int64_t frameCount) noexcept { softClipPlain(block, frameCount); }
-
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
+}
 #endif
+
+// Chosen once, while the program loads, for the machine it runs on (not an
+// ifunc: sanitizer runtimes cannot run a resolver that early).
+using Fn = void (*)(float*, int64_t) noexcept;
+const Fn chosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(softClipAvx2);
+#endif
+  return static_cast<Fn>(softClipBaseline);
+}();
+
+}  // namespace
+
+void softClipBaseline(float* block, int64_t frameCount) noexcept { softClipBlocks(block, frameCount); }
+
+void softClip(float* block, int64_t frameCount) noexcept {
+  chosen(block, frameCount);
+}

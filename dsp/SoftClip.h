@@ -8,8 +8,12 @@
 void softClipPlain(float* block, int64_t frameCount) noexcept;
 
 // Bit for bit the results of softClipPlain with this system's C library,
-// four samples at a time. The hyperbolic tangent below 1 in magnitude is
+// eight samples at a time. The hyperbolic tangent below 1 in magnitude is
 // evaluated the way the library evaluates it, through expm1 with an argument
 // reduction by ln 2 and the same single-precision operations; other inputs
 // take the plain path.
 void softClip(float* block, int64_t frameCount) noexcept;
+
+// softClip without the wider instruction sets it picks where the machine
+// has them; for checking that both agree.
+void softClipBaseline(float* block, int64_t frameCount) noexcept;

@@ -39,12 +39,14 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
           for (double phase : {0.0, 1.0, kTwoPi / 3.0, 4.0 * M_PI / 3.0, 4.712, kTwoPi - 1e-9, 8.3}) {
             for (int64_t n : {4096, 512, 100, 31}) {
               const double inc = hz * kTwoPi / rate;
-              lfoGains(phase, inc, offset, h, fast.data(), n);
               lfoGainsPlain(phase, inc, offset, h, plain.data(), n);
-              for (int64_t i = 0; i < n; ++i) {
-                const int64_t d = ulpDistance(fast[static_cast<std::size_t>(i)], plain[static_cast<std::size_t>(i)]);
-                worst = std::max(worst, d);
-                ++compared;
+              for (auto* gains : {lfoGains, lfoGainsBaseline}) {
+                gains(phase, inc, offset, h, fast.data(), n);
+                for (int64_t i = 0; i < n; ++i) {
+                  const auto j = static_cast<std::size_t>(i);
+                  worst = std::max(worst, ulpDistance(fast[j], plain[j]));
+                  ++compared;
+                }
               }
             }
           }
@@ -98,9 +100,11 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
                   std::nextafter(0x1p-26f, 0.0f), 1e-40f, -1e-40f, 0.17328f, 0.5199f, 0.52f, 22.0f,
                   inf, -inf, std::numeric_limits<float>::quiet_NaN()})
     x.push_back(e);
-  auto fast = x, plain = x;
+  auto fast = x, baseline = x, plain = x;
   softClip(fast.data(), static_cast<int64_t>(fast.size()));
+  softClipBaseline(baseline.data(), static_cast<int64_t>(baseline.size()));
   softClipPlain(plain.data(), static_cast<int64_t>(plain.size()));
+  EXPECT_EQ(0, std::memcmp(fast.data(), baseline.data(), fast.size() * sizeof(float)));
   int64_t worst = 0;
   std::size_t at = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
