@@ -97,7 +97,7 @@ void IIRKernel::setResonator(float gain, float poleRadius, float poleAngle) noex
 
 void IIRKernel::setPolesAndZeros(float gain, float poleRadius, float poleAngle, float zeroRadius,
                                  float zeroAngle) noexcept {
-  coefficients_ = {gain, -2.0f * gain * zeroRadius * std::cos(zeroAngle), gain * zeroRadius * zeroRadius,
+  coefficients_ = {gain, -2.0f * gain * zeroRadius * std::cos(zeroAngle), gain * (zeroRadius * zeroRadius),
                    -2.0f * poleRadius * std::cos(poleAngle), poleRadius * poleRadius};
 }
 

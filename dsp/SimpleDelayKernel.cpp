@@ -1,6 +1,7 @@
 #include "dsp/SimpleDelayKernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -138,8 +139,12 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m256d oneD = _mm256_set1_pd(1.0);
   __m256d d = _mm256_loadu_pd(delay), w = _mm256_loadu_pd(write);
+  // Once a glide has ended, the smoother maps the delay onto itself exactly
+  // and will go on doing so; then the step need not be repeated per sample.
+  const bool settled =
+      _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(k, _mm256_mul_pd(d, s)), d, _CMP_EQ_OQ)) == 0xF;
   for (int64_t n = 0; n < m; ++n) {
-    d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
+    if (!settled) d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
     const __m256d pos = _mm256_sub_pd(w, d);
     const __m256d inside =
         _mm256_and_pd(_mm256_cmp_pd(pos, minusL, _CMP_GE_OQ), _mm256_cmp_pd(pos, L, _CMP_LT_OQ));
@@ -175,14 +180,21 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
 
 using LocateFn = void (*)(Run*, int, int64_t, Positions&) noexcept;
 
-// Chosen once, while the program loads, for the machine it runs on.
-const LocateFn locateFast = [] {
+LocateFn pickLocate() noexcept {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return static_cast<LocateFn>(locateChunkAvx2);
+  if (__builtin_cpu_supports("avx2")) return locateChunkAvx2;
 #endif
-  return static_cast<LocateFn>(locateChunk);
-}();
+  return locateChunk;
+}
+
+// Chosen while the program loads, for the machine it runs on; written again
+// only by useWideInstructions (relaxed: any of the two is correct).
+std::atomic<LocateFn> locateChosen{pickLocate()};
+
+void locateFast(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
+  locateChosen.load(std::memory_order_relaxed)(runs, lanes, m, p);
+}
 
 // Advances up to four lines over their blocks in chunks: first the smoother
 // and the read positions of a chunk for all lines, then each line's ring
@@ -270,4 +282,8 @@ void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,
     if (active > 0) advanceAll(runs, active, frameCount);
     for (int a = 0; a < active; ++a) used[a]->end(&runs[a]);
   }
+}
+
+void SimpleDelayKernel::useWideInstructions(bool enabled) noexcept {
+  locateChosen.store(enabled ? pickLocate() : locateChunk, std::memory_order_relaxed);
 }

@@ -45,6 +45,11 @@ class SimpleDelayKernel {
   static void processGroup(std::span<SimpleDelayKernel* const> lines, std::span<float* const> blocks,
                            int64_t frameCount) noexcept;
 
+  // Whether read positions may be computed with the wider instruction sets
+  // the machine has (the default); off, the baseline code runs, which gives
+  // the same results. For checking the baseline on any machine.
+  static void useWideInstructions(bool enabled) noexcept;
+
  private:
   bool begin(void* runState, float* block, int64_t frameCount) noexcept;
   void end(const void* runState) noexcept;

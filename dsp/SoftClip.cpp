@@ -24,7 +24,7 @@ typedef int32_t v8i __attribute__((vector_size(32)));
   return bitsToFloat((floatToBits(a) & mask) | (floatToBits(b) & ~mask));
 }
 
-// tanh of inputs with 2^-26 <= |x| < 1, as the library computes it:
+// tanh of inputs with 2^-26 <= |x| < 1 or x = 0, as the library computes it:
 // t = expm1(-2|x|) with the argument reduced by ln 2, tanh = -t / (t + 2),
 // every operation in single precision and in the same order.
 [[gnu::always_inline]] inline v8f tanh8(v8f x) noexcept {
@@ -84,7 +84,8 @@ namespace {
     bool inside = true;
     for (int j = 0; j < 8; ++j) {
       const float a = std::fabs(x[j]);
-      inside = inside && a >= 0x1p-26f && a < 1.0f;
+      // Zeros, common in silence, come out of the vector path as themselves.
+      inside = inside && ((a >= 0x1p-26f && a < 1.0f) || a == 0.0f);
     }
     if (inside) {
       const v8f y = tanh8(x);

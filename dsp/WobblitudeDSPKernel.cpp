@@ -30,8 +30,7 @@ double wrappedPhase(double p, double start) noexcept {
 }  // namespace
 
 WobblitudeDSPKernel::WobblitudeDSPKernel()
-    : volume_{(std::pow(10.0f, 0.7f) - 1.0f) / 9.0f} {
-  for (int k = 0; k < 3; ++k) lfoPhases_[static_cast<std::size_t>(k)] = {0.0, 0.0};
+    : volume_{(::exp10f(0.7f) + (-1.0f)) / 9.0f} {  // the volume law at the default 0.7
   publishedShapes_.store(Shapes{fluxL_.shape(), fluxR_.shape()});
   publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
 }
@@ -83,6 +82,7 @@ void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a r
   const int64_t frames = std::max<int64_t>(maxFrames, 0);
   const auto n = static_cast<std::size_t>(frames);
   sampleRate_ = sampleRate;
+  maxFrames_ = frames;
 
   auto makeSections = [&](std::vector<IIRKernel>& sections) {
     sections.clear();
@@ -237,6 +237,17 @@ void WobblitudeDSPKernel::takePublishedSettings() {
 void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* outL, float* outR,
                                   int64_t frameCount) {
   if (frameCount < 1) return;
+  if (frameCount > maxFrames_) {
+    // More frames than the buffers hold (or nothing allocated yet): the
+    // caller broke its contract; rather than write past the buffers, render
+    // in pieces that fit, or not at all.
+    if (maxFrames_ < 1) return;
+    for (int64_t done = 0; done < frameCount; done += maxFrames_) {
+      const int64_t n = std::min(maxFrames_, frameCount - done);
+      process(inL + done, inR + done, outL + done, outR + done, n);
+    }
+    return;
+  }
   DenormalGuard denormals;
   takePublishedSettings();
 

@@ -179,6 +179,7 @@ class WobblitudeDSPKernel {
   std::vector<SimpleDelayKernel> delaysL_, delaysR_;
   std::vector<IIRKernel> delayLPL_, delayLPR_;
   std::vector<float> gainBuf_;  // maxFrames: one LFO's gains
+  int64_t maxFrames_ = 0;       // frames the buffers hold; 0 before allocate
   double sampleRate_ = 44100.0;
   Shapes renderShapes_;        // the render thread's copy of the waveshapers
   uint64_t shapesSeen_ = 0;    // sequence of that copy

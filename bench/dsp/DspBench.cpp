@@ -1,6 +1,8 @@
 // Speed of the kernel's process on stereo input at 44.1 kHz. Counter rtf:
 // seconds of stereo audio processed per second of CPU time.
 
+#include "dsp/DenormalGuard.h"
+#include "dsp/IIRKernel.h"
 #include "dsp/WobblitudeDSPKernel.h"
 
 #include <benchmark/benchmark.h>
@@ -95,5 +97,37 @@ BENCHMARK(Noise_Default)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Noise_Preset2)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Noise_Sync)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Tail_AfterBurst)->Arg(64)->Arg(512)->Arg(4096);
+
+
+namespace {
+
+// A lowpass whose memory sits in the subnormal range, as a decaying tail's
+// does on its way to silence (held there by an input of the same size):
+// with and without the flush-to-zero mode process runs in.
+void lowpassTail(benchmark::State& state, bool flush) {
+  IIRKernel k(512);
+  k.setLowPass(200.0, 0.707);
+  std::vector<float> block(512);
+  for (auto _ : state) {
+    block.assign(512, 1e-39f);
+    if (flush) {
+      DenormalGuard guard;
+      k.process(block.data(), 512);
+    } else {
+      k.process(block.data(), 512);
+    }
+    benchmark::DoNotOptimize(block.data());
+  }
+  const double seconds = static_cast<double>(state.iterations()) * 512.0 / kRate;
+  state.counters["rtf"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+
+void LowpassTail_Subnormal(benchmark::State& s) { lowpassTail(s, false); }
+void LowpassTail_FlushToZero(benchmark::State& s) { lowpassTail(s, true); }
+
+}  // namespace
+
+BENCHMARK(LowpassTail_Subnormal);
+BENCHMARK(LowpassTail_FlushToZero);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace accel {
 
 void deq22(const float* a, const float* b, float* c, std::ptrdiff_t n) noexcept {
@@ -15,8 +19,11 @@ void deq22(const float* a, const float* b, float* c, std::ptrdiff_t n) noexcept 
   }
 }
 
-void vtabi(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,
-           float* y, std::ptrdiff_t n) noexcept {
+namespace {
+
+[[gnu::always_inline]] inline void vtabiLoop(const float* x, float scale, float offset,
+                                               const float* table, std::ptrdiff_t m, float* y,
+                                               std::ptrdiff_t n) noexcept {
   const float last = static_cast<float>(m - 1);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const float p = x[i] * scale + offset;
@@ -30,6 +37,62 @@ void vtabi(const float* x, float scale, float offset, const float* table, std::p
       y[i] = (1.0f - r) * table[q] + r * table[q + 1];
     }
   }
+}
+
+void vtabiBaseline(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,
+                   float* y, std::ptrdiff_t n) noexcept {
+  vtabiLoop(x, scale, offset, table, m, y, n);
+}
+
+#if defined(__x86_64__)
+// Eight lookups at a time with gathers; the same single-precision operations
+// per sample, so the same results.
+__attribute__((target("avx2"))) void vtabiAvx2(const float* x, float scale, float offset,
+                                               const float* table, std::ptrdiff_t m, float* y,
+                                               std::ptrdiff_t n) noexcept {
+  const float last = static_cast<float>(m - 1);
+  std::ptrdiff_t i = 0;
+  if (m >= 2 && m <= (1 << 24)) {
+    const __m256 vs = _mm256_set1_ps(scale), vo = _mm256_set1_ps(offset);
+    const __m256 vlast = _mm256_set1_ps(last), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 first = _mm256_set1_ps(table[0]), end = _mm256_set1_ps(table[m - 1]);
+    for (; i + 8 <= n; i += 8) {
+      const __m256 p = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + i), vs), vo);
+      const __m256 low = _mm256_cmp_ps(p, zero, _CMP_NGE_UQ);  // below 0, or NaN
+      const __m256 high = _mm256_cmp_ps(p, vlast, _CMP_GE_OQ);
+      const __m256 pc = _mm256_andnot_ps(_mm256_or_ps(low, high), p);
+      const __m256i q = _mm256_cvttps_epi32(pc);
+      const __m256 r = _mm256_sub_ps(pc, _mm256_cvtepi32_ps(q));
+      const __m256 t0 = _mm256_i32gather_ps(table, q, 4);
+      const __m256 t1 = _mm256_i32gather_ps(table + 1, q, 4);
+      const __m256 mid = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, r), t0), _mm256_mul_ps(r, t1));
+      _mm256_storeu_ps(y + i, _mm256_blendv_ps(_mm256_blendv_ps(mid, end, high), first, low));
+    }
+  }
+  // The rest inline rather than through a call: a tail call into code built
+  // without AVX would skip clearing the upper register halves, and the SSE
+  // code after it would pay for the dirty state.
+  vtabiLoop(x + i, scale, offset, table, m, y + i, n - i);
+}
+#endif
+
+using VtabiFn = void (*)(const float*, float, float, const float*, std::ptrdiff_t, float*,
+                         std::ptrdiff_t) noexcept;
+
+// Chosen while the library loads, for the machine it runs on.
+const VtabiFn vtabiChosen = [] {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return static_cast<VtabiFn>(vtabiAvx2);
+#endif
+  return static_cast<VtabiFn>(vtabiBaseline);
+}();
+
+}  // namespace
+
+void vtabi(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,
+           float* y, std::ptrdiff_t n) noexcept {
+  vtabiChosen(x, scale, offset, table, m, y, n);
 }
 
 float meamgv(const float* x, std::ptrdiff_t n) noexcept {

@@ -121,6 +121,15 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
+class DelayInstructionSets : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { SimpleDelayKernel::useWideInstructions(GetParam()); }
+  void TearDown() override { SimpleDelayKernel::useWideInstructions(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "wide" : "baseline"; });
+
 TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   for (int count : {1, 3, 4, 6, 7}) {
     std::vector<IIRKernel> grouped, single;
@@ -154,7 +163,7 @@ TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   }
 }
 
-TEST(GroupedProcessing, DelayLinesSideBySideEqualOneAtATime) {
+TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   std::vector<SimpleDelayKernel> grouped(3), single(3);
   const float times[3] = {0.0102f, 0.5f, 0.25f};
   for (auto* v : {&grouped, &single})
@@ -203,7 +212,7 @@ void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current
   current = d / R;
 }
 
-TEST(GroupedProcessing, DelayLineFollowsTheSampleBySampleRule) {
+TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
   SimpleDelayKernel line;
   line.configure(1000.0);  // starts at 0.25 s
   line.setFeedback(0.6f);
@@ -222,6 +231,16 @@ TEST(GroupedProcessing, DelayLineFollowsTheSampleBySampleRule) {
     ASSERT_EQ(a, b) << seconds;
     ASSERT_EQ(line.currentDelay(), current);
   }
+  // Long enough for the glide to settle exactly on its target and stay.
+  for (int block = 0; block < 600; ++block) {
+    std::vector<float> a(1000);
+    for (auto& x : a) x = u(rng);
+    auto b = a;
+    line.process(a.data(), 1000);
+    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(), 1000);
+    ASSERT_EQ(a, b) << "block " << block;
+  }
+  ASSERT_EQ(line.currentDelay(), current);
 }
 
 }  // namespace

@@ -232,6 +232,22 @@ TEST(Process, BypassScalesByTheVolumeAndFreezesEverything) {
   EXPECT_EQ(r1, r2);
 }
 
+TEST(Process, BuffersLongerThanAllocatedAreRenderedInPieces) {
+  WobblitudeDSPKernel whole, pieces;
+  whole.allocate(2, 300, kRate);
+  pieces.allocate(2, 100, kRate);
+  auto l = noise(300, 8), r = noise(300, 9);
+  std::vector<float> wl(300), wr(300), pl(300), pr(300);
+  for (int i = 0; i < 3; ++i) whole.process(l.data() + 100 * i, r.data() + 100 * i, wl.data() + 100 * i, wr.data() + 100 * i, 100);
+  pieces.process(l.data(), r.data(), pl.data(), pr.data(), 300);
+  EXPECT_EQ(wl, pl);
+  EXPECT_EQ(wr, pr);
+  WobblitudeDSPKernel unallocated;  // nothing to render with: outputs untouched
+  std::vector<float> out(4, 9.0f);
+  unallocated.process(l.data(), r.data(), out.data(), out.data(), 4);
+  EXPECT_EQ(out, std::vector<float>(4, 9.0f));
+}
+
 TEST(Process, WorksInPlace) {
   WobblitudeDSPKernel separate, inPlace;
   for (auto* k : {&separate, &inPlace}) k->allocate(2, 256, kRate);
