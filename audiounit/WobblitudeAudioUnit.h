@@ -1,0 +1,141 @@
+#pragma once
+// The host-facing audio unit of the effect. It owns the signal processor and
+// two small shared boxes (tempo source, host musical context) that its render
+// blocks capture, so a render block never refers to the unit.
+//
+// Threads: construction, bus and property access, presets, saved state and
+// setUserTempo run on non-real-time threads (in practice the main thread);
+// parameter writes through the tree may come from any non-real-time thread;
+// render blocks run on the render thread. Values shared with the render thread
+// are atomics: the kernel's parameter fields and hostTempo (inside the kernel)
+// and TempoSourceHolder::isUserSet. The musical-context callback and the
+// interleave buffers are written only while the host does not render
+// (allocate / deallocate).
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsp/ParameterAddress.h"
+#include "dsp/WobblitudeDSPKernel.h"
+#include "platform/audio/AudioUnit.h"
+
+// One (address, value) pair of a factory preset.
+struct WobblitudePresetValue {
+  uint64_t address;
+  float value;
+};
+
+class WobblitudeAudioUnit : public au::AudioUnit {
+ public:
+  enum class TempoSource { host = 0, user = 1 };
+
+  // The fourteen parameter values of each factory preset, by preset number.
+  static const WobblitudePresetValue factoryPresetValues[7][14];
+
+  // Builds the unit: kernel, holders, base initialisation, one stereo 44.1 kHz
+  // float bus each way, then the parameter tree. Throws au::Error when the base
+  // or a bus cannot be made.
+  static std::shared_ptr<WobblitudeAudioUnit> create(
+      const au::ComponentDescription& description,
+      au::InstantiationOptions options = au::InstantiationOptions::none);
+  // The same around a given kernel (tests watch the kernel through a subclass).
+  static std::shared_ptr<WobblitudeAudioUnit> create(const au::ComponentDescription& description,
+                                                     au::InstantiationOptions options,
+                                                     std::shared_ptr<WobblitudeDSPKernel> kernel);
+  ~WobblitudeAudioUnit() override;
+
+  // Tempo in beats per minute, the kernel's hostTempo; both answer the same.
+  virtual double currentTempo();
+  virtual double effectiveTempo();
+  virtual TempoSource tempoSource();
+  // Clamps to 20 ... 300 (a NaN gives 20) and makes the source `user`.
+  virtual void setUserTempo(double bpm);
+
+  std::shared_ptr<au::BusArray> inputBusses() override { return _inputBusArray; }
+  std::shared_ptr<au::BusArray> outputBusses() override { return _outputBusArray; }
+  std::shared_ptr<au::ParameterTree> parameterTree() override { return _parameterTree; }
+  void setParameterTree(std::shared_ptr<au::ParameterTree> tree) override;
+
+  au::RenderBlock internalRenderBlock() override;
+  void allocateRenderResources() override;
+  void deallocateRenderResources() override;
+  void reset() override;
+
+  std::vector<std::shared_ptr<au::Preset>> factoryPresets() override;
+  std::shared_ptr<au::Preset> currentPreset() override { return _currentPreset; }
+  void setCurrentPreset(std::shared_ptr<au::Preset> preset) override;
+  void applyFactoryPreset(int64_t number);
+
+  std::optional<plist::Dictionary> fullState() override;
+  void setFullState(const std::optional<plist::Dictionary>& state) override;
+  std::optional<plist::Dictionary> fullStateForDocument() override;
+  void setFullStateForDocument(const std::optional<plist::Dictionary>& state) override;
+
+  std::vector<int> channelCapabilities() override { return {2, 2}; }
+  double latency() override { return 0.0; }
+  double tailTime() override { return 0.0; }
+  bool shouldBypassEffect() override;
+  void setShouldBypassEffect(bool bypass) override;
+
+  void setupParameterTree();
+  // Writes one parameter into the kernel and runs its parametersChanged;
+  // addresses of 14 and above are ignored.
+  void setKernelParameter(uint64_t address, float value);
+  // One parameter as the tree shows it; 0 for addresses of 14 and above.
+  float getKernelParameter(uint64_t address);
+  void syncKernelParameters();
+
+  // The signal processor, for tests and benchmarks.
+  const std::shared_ptr<WobblitudeDSPKernel>& kernel() const { return dspKernel; }
+
+  // Saved-state keys.
+  static constexpr const char* kParamsKey = "wobblitude_params";
+  static constexpr const char* kUserTempoKey = "wobblitude_user_tempo";
+
+ protected:
+  WobblitudeAudioUnit(const au::ComponentDescription& description, au::InstantiationOptions options,
+                      std::shared_ptr<WobblitudeDSPKernel> kernel);
+
+ private:
+  struct TempoSourceHolder {
+    // Written by setUserTempo (non-real-time thread) and the render thread,
+    // read by tempoSource and fullStateForDocument. Relaxed: an independent flag.
+    std::atomic<bool> isUserSet{false};
+  };
+  struct ContextHolder {
+    // Written on allocate / deallocate, read by the render thread.
+    au::MusicalContextBlock musicalContext;
+  };
+  // Channel buffers of the interleaved case, sized on allocation.
+  struct InterleaveBuffers {
+    std::vector<float> inL, inR, outL, outR;
+  };
+
+  const std::shared_ptr<WobblitudeDSPKernel> dspKernel;
+  const std::shared_ptr<TempoSourceHolder> tempoSourceHolder;
+  const std::shared_ptr<ContextHolder> contextHolder;
+  const std::shared_ptr<InterleaveBuffers> interleaveBuffers;
+  std::shared_ptr<au::BusArray> _inputBusArray;
+  std::shared_ptr<au::BusArray> _outputBusArray;
+  std::shared_ptr<au::ParameterTree> _parameterTree;
+  std::shared_ptr<au::Preset> _currentPreset;
+};
+
+// The fourteen parameters, in address order.
+struct WobblitudeParameterInfo {
+  ParameterAddress address;
+  const char* identifier;
+  const char* name;
+  au::ParameterUnit unit;
+  float startValue;
+};
+extern const WobblitudeParameterInfo kWobblitudeParameters[14];
+
+// The factory presets, by number.
+inline constexpr int kWobblitudeFactoryPresetCount = 7;
+extern const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount];
+

@@ -1,0 +1,208 @@
+#include "host/AudioFile.h"
+
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <stdexcept>
+
+namespace auhost {
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+// The libsndfile format for an output path, by extension.
+int formatForPath(const std::string& path, bool* lossy) {
+  const std::string ext = lowerExtension(path);
+  *lossy = false;
+  if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+  if (ext == "caf") return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
+  if (ext == "au" || ext == "snd") return SF_FORMAT_AU | SF_FORMAT_FLOAT;
+  if (ext == "w64") return SF_FORMAT_W64 | SF_FORMAT_FLOAT;
+  if (ext == "rf64") return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+  *lossy = true;  // formats with a fixed range: clip instead of wrapping
+  if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+  if (ext == "ogg" || ext == "oga") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+  if (ext == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+  if (ext == "mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  *lossy = false;
+  return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+}
+
+class FileSource final : public Source {
+ public:
+  FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
+      : file_(file), info_(info), path_(std::move(path)) {}
+  ~FileSource() override { sf_close(file_); }
+  double sampleRate() const override { return info_.samplerate; }
+  uint64_t frameCount() const override { return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0)); }
+
+  uint32_t read(float* left, float* right, uint32_t frames) override {
+    const auto channels = static_cast<uint32_t>(info_.channels);
+    scratch_.resize(std::size_t{frames} * channels);
+    const sf_count_t got = sf_readf_float(file_, scratch_.data(), frames);
+    if (got < 0 || (got < frames && sf_error(file_) != SF_ERR_NO_ERROR))
+      throw std::runtime_error("cannot read " + path_ + ": " + sf_strerror(file_));
+    const auto n = static_cast<uint32_t>(got);
+    if (channels == 1) {
+      std::copy_n(scratch_.data(), n, left);
+      std::copy_n(scratch_.data(), n, right);
+    } else {
+      for (uint32_t i = 0; i < n; ++i) {
+        left[i] = scratch_[2 * i];
+        right[i] = scratch_[2 * i + 1];
+      }
+    }
+    return n;
+  }
+
+ private:
+  SNDFILE* file_;
+  SF_INFO info_;
+  std::string path_;
+  std::vector<float> scratch_;
+};
+
+// A chord of plucked tones with a few harmonics each, re-struck every beat.
+class DemoSource final : public Source {
+ public:
+  DemoSource(double rate, double seconds)
+      : rate_(rate), total_(static_cast<uint64_t>(std::llround(rate * seconds))) {}
+  double sampleRate() const override { return rate_; }
+  uint64_t frameCount() const override { return total_; }
+
+  uint32_t read(float* left, float* right, uint32_t frames) override {
+    const auto n = static_cast<uint32_t>(std::min<uint64_t>(frames, total_ - position_));
+    static constexpr double kChords[4][3] = {
+        {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63},
+        {196.00, 246.94, 293.66}, {164.81, 207.65, 246.94}};
+    const double beat = 0.5 * rate_;  // 120 beats per minute
+    for (uint32_t i = 0; i < n; ++i, ++position_) {
+      const double t = static_cast<double>(position_) / rate_;
+      const auto beatIndex = static_cast<uint64_t>(static_cast<double>(position_) / beat);
+      const double sinceBeat = (static_cast<double>(position_) - beatIndex * beat) / rate_;
+      const auto& chord = kChords[(beatIndex / 4) % 4];
+      const double envelope = std::exp(-3.0 * sinceBeat) * std::min(1.0, sinceBeat * 200.0);
+      double l = 0, r = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double f = chord[k];
+        double tone = 0;
+        for (int h = 1; h <= 4; ++h) tone += std::sin(2 * std::numbers::pi * f * h * t) / (h * h);
+        l += tone * (k == 2 ? 0.6 : 1.0);
+        r += tone * (k == 0 ? 0.6 : 1.0);
+      }
+      left[i] = static_cast<float>(0.2 * envelope * l);
+      right[i] = static_cast<float>(0.2 * envelope * r);
+    }
+    return n;
+  }
+
+ private:
+  double rate_;
+  uint64_t total_;
+  uint64_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Source> openFileSource(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+  if (info.channels < 1 || info.channels > 2) {
+    sf_close(file);
+    throw std::runtime_error(path + " has " + std::to_string(info.channels) +
+                             " channels; auhost takes mono or stereo input");
+  }
+  if (info.samplerate <= 0) {
+    sf_close(file);
+    throw std::runtime_error(path + " has no valid sample rate");
+  }
+  return std::make_unique<FileSource>(file, info, path);
+}
+
+std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {
+  return std::make_unique<DemoSource>(sampleRate, seconds);
+}
+
+struct OutputFile::Impl {
+  std::string path, tempPath;
+  SNDFILE* file = nullptr;
+  std::vector<float> interleaved;
+  bool committed = false;
+};
+
+OutputFile::OutputFile(const std::string& path, double sampleRate) : impl_(std::make_unique<Impl>()) {
+  impl_->path = path;
+  bool lossy = false;
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(std::lround(sampleRate));
+  info.channels = 2;
+  info.format = formatForPath(path, &lossy);
+  if (!sf_format_check(&info))
+    throw std::runtime_error("cannot write " + path + ": format not available at " +
+                             std::to_string(info.samplerate) + " Hz");
+
+  // The temporary file sits beside the output, so the final rename stays on one file system.
+  const std::filesystem::path target(path);
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (dir / name).string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  impl_->tempPath = pattern;
+  impl_->file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (!impl_->file) {
+    const std::string why = sf_strerror(nullptr);
+    ::close(fd);
+    std::remove(impl_->tempPath.c_str());
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+  if (lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+OutputFile::~OutputFile() {
+  if (impl_->file) sf_close(impl_->file);
+  if (!impl_->committed) std::remove(impl_->tempPath.c_str());
+}
+
+void OutputFile::write(const float* left, const float* right, uint32_t frames) {
+  auto& buf = impl_->interleaved;
+  buf.resize(2 * std::size_t{frames});
+  for (uint32_t i = 0; i < frames; ++i) {
+    buf[2 * i] = left[i];
+    buf[2 * i + 1] = right[i];
+  }
+  if (sf_writef_float(impl_->file, buf.data(), frames) != frames)
+    throw std::runtime_error("cannot write " + impl_->path + ": " + sf_strerror(impl_->file));
+}
+
+void OutputFile::commit() {
+  const int closed = sf_close(impl_->file);
+  impl_->file = nullptr;
+  if (closed != 0) throw std::runtime_error("cannot write " + impl_->path + ": close failed");
+  // mkstemp makes the file private; give it the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  std::filesystem::permissions(impl_->tempPath,
+                               static_cast<std::filesystem::perms>(0666 & ~mask));
+  if (std::rename(impl_->tempPath.c_str(), impl_->path.c_str()) != 0)
+    throw std::runtime_error("cannot write " + impl_->path + ": " + std::strerror(errno));
+  impl_->committed = true;
+}
+
+}  // namespace auhost

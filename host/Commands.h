@@ -1,0 +1,22 @@
+#pragma once
+// auhost's commands. Each takes the arguments after its name and answers the
+// exit status; a new command is one more entry in the table of main.cpp.
+
+#include <string>
+#include <vector>
+
+namespace auhost {
+
+struct GlobalOptions {
+  std::string modulePath;  // the extension module to load
+};
+
+using Args = std::vector<std::string>;
+
+int runRender(const GlobalOptions& options, const Args& args);
+int runParams(const GlobalOptions& options, const Args& args);
+
+extern const char* const kRenderUsage;
+extern const char* const kParamsUsage;
+
+}  // namespace auhost

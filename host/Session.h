@@ -1,0 +1,50 @@
+#pragma once
+// auhost's side of the plug-in contract: load the extension module, ask its
+// principal class for a unit, and drive the unit's render block.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/AudioFile.h"
+#include "platform/audio/AudioUnit.h"
+#include "platform/audio/Extension.h"
+
+namespace auhost {
+
+// A mistake on the command line: reported with exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The component the module registers for.
+extern const au::ComponentDescription kWobblitudeDescription;
+
+// The module built beside this executable.
+std::string defaultModulePath();
+
+struct Session {
+  std::shared_ptr<au::ExtensionModule> module;
+  au::ExtensionObjects objects;
+  std::shared_ptr<au::AudioUnit> unit() const { return objects.audioUnit; }
+};
+
+// Loads the module and makes a unit; throws au::Error with the module's reason.
+Session openSession(const std::string& modulePath);
+
+struct RenderSettings {
+  uint32_t blockFrames = 512;
+  std::optional<double> tempo;  // no musical context without one
+};
+
+// Renders the whole source through the unit into `sink`, block by block,
+// through the unit's render block with a pull-input block reading the source.
+// `progress` (optional) gets the fraction done after each block.
+void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& settings,
+                   const std::function<void(const float* left, const float* right, uint32_t frames)>& sink,
+                   const std::function<void(double)>& progress = {});
+
+}  // namespace auhost

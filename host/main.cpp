@@ -1,0 +1,88 @@
+// auhost: a stand-in for a plug-in host. It loads the effect's extension
+// module, asks it for a unit and drives the unit as a host would.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "host/Commands.h"
+#include "host/Session.h"
+#include "platform/audio/Error.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const char* usage;
+  int (*run)(const auhost::GlobalOptions&, const auhost::Args&);
+};
+
+const Command kCommands[] = {
+    {"render", "render an audio file (or the demo signal) through the effect",
+     auhost::kRenderUsage, auhost::runRender},
+    {"params", "list the parameters and factory presets", auhost::kParamsUsage, auhost::runParams},
+};
+
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: auhost [--module PATH] COMMAND [ARGS]\n"
+               "Loads the Wobblitude extension module (default: the one beside auhost) and\n"
+               "drives its audio unit.\n\ncommands:\n");
+  for (const auto& c : kCommands) std::fprintf(out, "  %-8s %s\n", c.name, c.summary);
+  std::fprintf(out, "\nauhost COMMAND --help shows a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auhost::GlobalOptions global;
+  global.modulePath = auhost::defaultModulePath();
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h" || a == "help") {
+      printUsage(stdout);
+      return 0;
+    }
+    if (a == "--module") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "auhost: --module needs a path\n");
+        return 2;
+      }
+      global.modulePath = argv[++i];
+      continue;
+    }
+    break;
+  }
+  if (i >= argc) {
+    printUsage(stderr);
+    return 2;
+  }
+  const std::string name = argv[i];
+  for (const auto& c : kCommands) {
+    if (name != c.name) continue;
+    auhost::Args args(argv + i + 1, argv + argc);
+    for (const auto& a : args) {
+      if (a == "--help" || a == "-h") {
+        std::fputs(c.usage, stdout);
+        return 0;
+      }
+    }
+    try {
+      return c.run(global, args);
+    } catch (const auhost::UsageError& e) {
+      std::fprintf(stderr, "auhost %s: %s (see auhost %s --help)\n", c.name, e.what(), c.name);
+      return 2;
+    } catch (const au::Error& e) {
+      std::fprintf(stderr, "auhost %s: %s (status %d)\n", c.name, e.what(), static_cast<int>(e.code()));
+      return 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "auhost %s: %s\n", c.name, e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "auhost: unknown command '%s' (see auhost --help)\n", name.c_str());
+  return 2;
+}

@@ -1,0 +1,215 @@
+// Runs the auhost program on small generated files.
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+struct Audio {
+  int rate = 0, channels = 0, format = 0;
+  std::vector<float> samples;  // interleaved
+  sf_count_t frames() const { return channels ? static_cast<sf_count_t>(samples.size()) / channels : 0; }
+};
+
+void writeAudio(const fs::path& path, const Audio& a, int format) {
+  SF_INFO info{};
+  info.samplerate = a.rate;
+  info.channels = a.channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_TRUE(f) << sf_strerror(nullptr);
+  sf_writef_float(f, a.samples.data(), a.frames());
+  sf_close(f);
+}
+
+Audio readAudio(const fs::path& path) {
+  Audio a;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return a;
+  a.rate = info.samplerate;
+  a.channels = info.channels;
+  a.format = info.format;
+  a.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(f, a.samples.data(), info.frames);
+  sf_close(f);
+  return a;
+}
+
+Audio tone(int rate, int channels, int frames) {
+  Audio a{rate, channels, 0, {}};
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      a.samples.push_back(0.5f * std::sin(0.03f * static_cast<float>(i) * static_cast<float>(c + 1)));
+  return a;
+}
+
+struct Auhost : ::testing::Test {
+  Auhost() : dir(fs::temp_directory_path() / ("auhost_test_" + std::to_string(getpid()) + "_" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~Auhost() override { fs::remove_all(dir); }
+
+  Outcome run(std::vector<std::string> args) {
+    args.insert(args.begin(), WOB_AUHOST_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+  }
+
+  // Files in the directory other than `keep`.
+  std::vector<std::string> others(const std::vector<std::string>& keep) const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (std::find(keep.begin(), keep.end(), name) == keep.end()) found.push_back(name);
+    }
+    return found;
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Auhost, RendersAMonoFileToStereoFloatWavAtItsRate) {
+  writeAudio(dir / "in.wav", tone(22050, 1, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const Outcome r = run({"render", "--preset", "Captain Tremolo", (dir / "in.wav").string(),
+                     (dir / "out.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Audio out = readAudio(dir / "out.wav");
+  EXPECT_EQ(out.rate, 22050);
+  EXPECT_EQ(out.channels, 2);
+  EXPECT_EQ(out.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  EXPECT_EQ(out.frames(), 3000);
+  EXPECT_EQ(others({"in.wav", "out.wav"}), std::vector<std::string>{});
+}
+
+TEST_F(Auhost, ParametersAreSetThroughTheTreeAfterThePreset) {
+  // Bypass at volume 1 passes the input through exactly; volume 0 silences it.
+  const Audio in = tone(44100, 2, 2000);
+  writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  Outcome r = run({"render", "--preset", "4", "--param", "bypass=1", "--param", "volume=1", "--block",
+               "300", "--tempo", "90", (dir / "in.wav").string(), (dir / "pass.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAudio(dir / "pass.wav").samples, in.samples);
+
+  r = run({"render", "--param", "bypass=1", "--param", "volume=0", (dir / "in.wav").string(),
+           (dir / "silent.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (float s : readAudio(dir / "silent.wav").samples) ASSERT_EQ(s, 0.0f);
+}
+
+TEST_F(Auhost, RendersTheDemoSignalWithoutInputAndPicksTheFormatByExtension) {
+  Outcome r = run({"render", (dir / "demo.flac").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Audio flac = readAudio(dir / "demo.flac");
+  EXPECT_EQ(flac.format & SF_FORMAT_TYPEMASK, SF_FORMAT_FLAC);
+  EXPECT_EQ(flac.rate, 44100);
+  EXPECT_GT(flac.frames(), 44100 * 2);
+  double energy = 0;
+  for (float s : flac.samples) energy += double(s) * s;
+  EXPECT_GT(energy, 1.0);
+
+  r = run({"render", (dir / "noext").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAudio(dir / "noext").format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+}
+
+TEST_F(Auhost, ListsTheParametersAndPresets) {
+  const Outcome r = run({"params"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* word : {"bite", "Curve", "volume", "0.700", "sync", "Off", "Captain Tremolo",
+                           "The Lost Art of Forgetting", "Death Spiral"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(Auhost, HelpPrintsUsage) {
+  for (auto args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"render", "--help"}}) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("usage: auhost"), std::string::npos);
+  }
+}
+
+TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
+  writeAudio(dir / "in.wav", tone(44100, 2, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeAudio(dir / "three.wav", tone(44100, 3, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::ofstream(dir / "text.wav") << "not audio\n";
+  const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
+  struct Case { const char* what; std::vector<std::string> args; const char* mentions; };
+  const std::vector<Case> cases = {
+      {"missing input", {"render", (dir / "none.wav").string(), out}, "none.wav"},
+      {"unreadable input", {"render", (dir / "text.wav").string(), out}, "text.wav"},
+      {"three channels", {"render", (dir / "three.wav").string(), out}, "3 channels"},
+      {"unknown preset", {"render", "--preset", "Nope", in, out}, "Nope"},
+      {"preset number out of range", {"render", "--preset", "7", in, out}, "unknown preset"},
+      {"unknown parameter", {"render", "--param", "wobble=0.5", in, out}, "wobble"},
+      {"not a number", {"render", "--param", "bite=lots", in, out}, "lots"},
+      {"above 1", {"render", "--param", "bite=1.5", in, out}, "0 to 1"},
+      {"below 0", {"render", "--param", "bite=-0.1", in, out}, "0 to 1"},
+      {"NaN", {"render", "--param", "bite=nan", in, out}, "nan"},
+      {"block 0", {"render", "--block", "0", in, out}, "--block"},
+      {"block above 8192", {"render", "--block", "8193", in, out}, "--block"},
+      {"tempo not a number", {"render", "--tempo", "fast", in, out}, "--tempo"},
+      {"unwritable output", {"render", in, (dir / "no" / "out.wav").string()}, "cannot write"},
+      {"unknown option", {"render", "--loud", in, out}, "--loud"},
+      {"no output", {"render"}, "OUTPUT"},
+      {"unknown command", {"play"}, "play"},
+      {"bad module", {"--module", (dir / "in.wav").string(), "params"}, "cannot load"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_NE(r.status, 0) << c.what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.what;
+    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav"}), std::vector<std::string>{}) << c.what;
+  }
+}
