@@ -11,11 +11,28 @@ using TempoSource = WobblitudeAudioUnit::TempoSource;
 
 namespace {
 
+std::vector<float> valuesOf(WobblitudeAudioUnit& u) {
+  std::vector<float> v;
+  for (const auto& p : u.parameterTree()->allParameters()) v.push_back(p->value());
+  return v;
+}
+
 struct Presets : ::testing::Test, UnitWithKernel {
-  std::vector<float> values() const {
-    std::vector<float> v;
-    for (const auto& p : unit->parameterTree()->allParameters()) v.push_back(p->value());
-    return v;
+  std::vector<float> values() const { return valuesOf(*unit); }
+
+  // Allocates and runs one empty render cycle whose musical context reports bpm.
+  int32_t renderCycleWithHostTempo(double bpm) {
+    unit->setMusicalContextBlock([bpm](double* tempo, double*, int64_t*, double*, int64_t*, double*) {
+      *tempo = bpm;
+      return true;
+    });
+    unit->allocateRenderResources();
+    au::BufferList none;
+    au::RenderActionFlags flags = 0;
+    au::TimeStamp ts;
+    const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
+                                       int64_t, au::BufferList*) { return au::status::ok; };
+    return unit->internalRenderBlock()(&flags, &ts, 8, 0, &none, nullptr, &pull);
   }
 };
 
@@ -135,17 +152,7 @@ TEST_F(Presets, TheUserTempoIsSavedInDocumentsOnlyWhileUserSet) {
   EXPECT_FALSE(unit->fullState()->count("wobblitude_user_tempo"));
 
   // A host tempo makes the source `host` again: nothing to save.
-  unit->setMusicalContextBlock([](double* bpm, double*, int64_t*, double*, int64_t*, double*) {
-    *bpm = 100;
-    return true;
-  });
-  unit->allocateRenderResources();
-  au::BufferList none;
-  au::RenderActionFlags flags = 0;
-  au::TimeStamp ts;
-  const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
-                                     int64_t, au::BufferList*) { return au::status::ok; };
-  ASSERT_EQ(unit->internalRenderBlock()(&flags, &ts, 8, 0, &none, nullptr, &pull), 0);
+  ASSERT_EQ(renderCycleWithHostTempo(100), 0);
   EXPECT_FALSE(unit->fullStateForDocument()->count("wobblitude_user_tempo"));
 }
 
@@ -181,12 +188,7 @@ TEST_F(Presets, ADocumentRoundTripRestoresParametersAndUserTempo) {
 
   UnitWithKernel other;
   other.unit->setFullStateForDocument(saved);
-  expectValues(([&] {
-                 std::vector<float> v;
-                 for (const auto& p : other.unit->parameterTree()->allParameters()) v.push_back(p->value());
-                 return v;
-               })(),
-               values());
+  expectValues(valuesOf(*other.unit), values());
   EXPECT_EQ(other.unit->effectiveTempo(), 133.5);
   EXPECT_EQ(other.unit->tempoSource(), TempoSource::user);
 }
@@ -195,17 +197,7 @@ TEST_F(Presets, AStateFromADocumentWithATempoDoesNotResurfaceAfterAHostTempo) {
   // The base keeps nothing of a written state, so a tempo restored once is not
   // saved again after the host has taken over.
   unit->setFullStateForDocument(Dictionary{{"wobblitude_user_tempo", Value(140.0)}});
-  unit->setMusicalContextBlock([](double* bpm, double*, int64_t*, double*, int64_t*, double*) {
-    *bpm = 100;
-    return true;
-  });
-  unit->allocateRenderResources();
-  au::BufferList none;
-  au::RenderActionFlags flags = 0;
-  au::TimeStamp ts;
-  const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
-                                     int64_t, au::BufferList*) { return au::status::ok; };
-  ASSERT_EQ(unit->internalRenderBlock()(&flags, &ts, 8, 0, &none, nullptr, &pull), 0);
+  ASSERT_EQ(renderCycleWithHostTempo(100), 0);
   EXPECT_FALSE(unit->fullStateForDocument()->count("wobblitude_user_tempo"));
   EXPECT_FALSE(unit->fullState()->count("wobblitude_user_tempo"));
 }
