@@ -19,10 +19,10 @@ namespace kit {
 //   top = floor(H fT + aT), bottom = floor(H fB + aB),
 //   group = (X + left + bL, Y + top + bT, right - left + cW, bottom - top + cH).
 struct SnapConstants {
-    double fL, aL, bL;
-    double fR, aR, cW;
-    double fT, aT, bT;
-    double fB, aB, cH;
+  double fL, aL, bL;
+  double fR, aR, cW;
+  double fT, aT, bT;
+  double fB, aB, cH;
 };
 
 gfx::Rect snappedGroup(const gfx::Rect& frame, const SnapConstants& k);
@@ -30,7 +30,7 @@ gfx::Rect snappedGroup(const gfx::Rect& frame, const SnapConstants& k);
 // The point at fractions (fx, fy) of the group: the group's minimum edge plus
 // its absolute size times the fraction (product first, then the sum).
 inline gfx::Point at(const gfx::Rect& group, double fx, double fy) {
-    return {group.minX() + group.width() * fx, group.minY() + group.height() * fy};
+  return {group.minX() + group.width() * fx, group.minY() + group.height() * fy};
 }
 
 // One outline command in fractions of a group. move and line use (x, y);
@@ -39,10 +39,10 @@ inline gfx::Point at(const gfx::Rect& group, double fx, double fy) {
 enum class Op : unsigned char { move, line, curve, close };
 
 struct Command {
-    Op op;
-    double x = 0, y = 0;
-    double x1 = 0, y1 = 0;
-    double x2 = 0, y2 = 0;
+  Op op;
+  double x = 0, y = 0;
+  double x1 = 0, y1 = 0;
+  double x2 = 0, y2 = 0;
 };
 
 // Appends the commands, each point computed from the group as it is added.
@@ -50,8 +50,8 @@ void appendCommands(gfx::Path& path, const gfx::Rect& group, std::span<const Com
 
 // One fill: a new path of the commands, the winding rule, the colour set as
 // the current fill colour, then the fill.
-void fillCommands(const gfx::Rect& group, std::span<const Command> commands, const gfx::Color& color,
-                  gfx::WindingRule rule = gfx::WindingRule::nonZero);
+void fillCommands(const gfx::Rect& group, std::span<const Command> commands,
+                  const gfx::Color& color, gfx::WindingRule rule = gfx::WindingRule::nonZero);
 
 // A draw function of the kit.
 using DrawFunction = void (*)(const gfx::Rect& frame);

@@ -34,13 +34,13 @@ constexpr Command pointer[] = {
 void KnobsStyleKit::drawNeoUnderlay(const gfx::Rect&) {}
 
 void KnobsStyleKit::drawNeoOverlay(const gfx::Rect& frame) {
-    const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
-    const gfx::Color white = gfx::Color::rgba(1, 1, 1, 1);
-    const gfx::Rect group = kit::snappedGroup(frame, kit::knobCapGroup);
+  const gfx::Color black = gfx::Color::rgba(0, 0, 0, 1);
+  const gfx::Color white = gfx::Color::rgba(1, 1, 1, 1);
+  const gfx::Rect group = kit::snappedGroup(frame, kit::knobCapGroup);
 
-    kit::fillCommands(group, kit::cap::rim, black);
-    kit::fillCommands(group, kit::cap::notchedDisc, white);
-    kit::fillCommands(group, kit::cap::innerRing, black);
-    kit::fillCommands(group, pointerEdge, white);
-    kit::fillCommands(group, pointer, black);
+  kit::fillCommands(group, kit::cap::rim, black);
+  kit::fillCommands(group, kit::cap::notchedDisc, white);
+  kit::fillCommands(group, kit::cap::innerRing, black);
+  kit::fillCommands(group, pointerEdge, white);
+  kit::fillCommands(group, pointer, black);
 }

@@ -29,29 +29,29 @@ constexpr Command ring[] = {
 };
 
 void fillRing(const gfx::Rect& group) {
-    gfx::Path path;
-    path.reserve(std::size(ring));
-    kit::appendCommands(path, group, ring);
-    path.setUsesEvenOddFillRule(true);
-    gfx::Color::black().setFill();
-    path.fill();
+  gfx::Path path;
+  path.reserve(std::size(ring));
+  kit::appendCommands(path, group, ring);
+  path.setUsesEvenOddFillRule(true);
+  gfx::Color::black().setFill();
+  path.fill();
 }
 
 }  // namespace
 
 void KnobsStyleKit::drawRadioOff(const gfx::Rect& frame) {
-    fillRing(kit::snappedGroup(frame, kit::switchFaceGroup));
+  fillRing(kit::snappedGroup(frame, kit::switchFaceGroup));
 }
 
 void KnobsStyleKit::drawRadioOn(const gfx::Rect& frame) {
-    const gfx::Rect group = kit::snappedGroup(frame, kit::switchFaceGroup);
-    // The dot covers the middle half of the group, edges on whole points of it.
-    const double gw = group.width(), gh = group.height();
-    const double left = std::floor(gw * 0.25 + 0.5), right = std::floor(gw * 0.75 + 0.5);
-    const double top = std::floor(gh * 0.25 + 0.5), bottom = std::floor(gh * 0.75 + 0.5);
-    const gfx::Rect dotRect{group.minX() + left, group.minY() + top, right - left, bottom - top};
-    const gfx::Path dot = gfx::Path::ovalIn(dotRect);
-    gfx::Color::black().setFill();
-    dot.fill();
-    fillRing(group);
+  const gfx::Rect group = kit::snappedGroup(frame, kit::switchFaceGroup);
+  // The dot covers the middle half of the group, edges on whole points of it.
+  const double gw = group.width(), gh = group.height();
+  const double left = std::floor(gw * 0.25 + 0.5), right = std::floor(gw * 0.75 + 0.5);
+  const double top = std::floor(gh * 0.25 + 0.5), bottom = std::floor(gh * 0.75 + 0.5);
+  const gfx::Rect dotRect{group.minX() + left, group.minY() + top, right - left, bottom - top};
+  const gfx::Path dot = gfx::Path::ovalIn(dotRect);
+  gfx::Color::black().setFill();
+  dot.fill();
+  fillRing(group);
 }

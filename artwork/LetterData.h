@@ -12,16 +12,16 @@
 namespace kit::letters {
 
 struct Letter {
-    const Command* commands;
-    std::size_t count;
-    bool evenOdd;
-    std::span<const Command> span() const { return {commands, count}; }
+  const Command* commands;
+  std::size_t count;
+  bool evenOdd;
+  std::span<const Command> span() const { return {commands, count}; }
 };
 
 struct Word {
-    const Letter* paths;
-    std::size_t count;
-    std::span<const Letter> span() const { return {paths, count}; }
+  const Letter* paths;
+  std::size_t count;
+  std::span<const Letter> span() const { return {paths, count}; }
 };
 
 // Knob labels.

@@ -13,6 +13,7 @@ inline constexpr std::size_t toothedCommands = 1 + 20 * 4 + 1 + 6;
 
 extern const Command rim[toothedCommands];          // black: teeth r 0.43345 to 0.5, hole r 0.32739
 extern const Command notchedDisc[toothedCommands];  // white: lands to r 0.43182, hole r 0.08637
-extern const Command innerRing[toothedCommands];    // black: teeth r 0.30974 to 0.36364, hole r 0.24426
+extern const Command
+    innerRing[toothedCommands];  // black: teeth r 0.30974 to 0.36364, hole r 0.24426
 
 }  // namespace kit::cap

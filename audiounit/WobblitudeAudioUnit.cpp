@@ -26,14 +26,20 @@ const WobblitudeParameterInfo kWobblitudeParameters[14] = {
 };
 
 const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount] = {
-    "Default",        "Captain Tremolo",            "Broken Leslie", "Delayed Gratification",
-    "London Orbital", "The Lost Art of Forgetting", "Death Spiral",
+    "Default",        "Captain Tremolo",
+    "Broken Leslie",  "Delayed Gratification",
+    "London Orbital", "The Lost Art of Forgetting",
+    "Death Spiral",
 };
 
-#define WOB_PRESET_ROW(bite, curve, haze, heft, scrub, tilt, volume, bypass, harsh, numb, tangy, \
-                       cheap, dizzy, sync)                                                       \
-  {{0, bite},  {1, curve},  {2, haze},   {3, heft},   {4, scrub},  {5, tilt},  {6, volume},     \
-   {7, bypass}, {8, harsh}, {9, numb},   {10, tangy}, {11, cheap}, {12, dizzy}, {13, sync}}
+#define WOB_PRESET_ROW(bite, curve, haze, heft, scrub, tilt, volume, bypass, harsh, numb, tangy,  \
+                       cheap, dizzy, sync)                                                        \
+  {                                                                                               \
+    {0, bite}, {1, curve}, {2, haze}, {3, heft}, {4, scrub}, {5, tilt}, {6, volume}, {7, bypass}, \
+        {8, harsh}, {9, numb}, {10, tangy}, {11, cheap}, {12, dizzy}, {                           \
+      13, sync                                                                                    \
+    }                                                                                             \
+  }
 
 const WobblitudePresetValue WobblitudeAudioUnit::factoryPresetValues[7][14] = {
     WOB_PRESET_ROW(0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.7f, 0, 0, 0, 0, 0, 0, 0),
@@ -52,33 +58,65 @@ constexpr uint64_t kParameterCount = 14;
 constexpr uint64_t kBypassAddress = static_cast<uint64_t>(ParameterAddress::bypass);
 
 // Volume law: parameter v <-> linear gain (10^v - 1) / 9, in single precision.
-float volumeGain(float v) { return (exp10f(v) + (-1.0f)) / 9.0f; }
+float volumeGain(float v) {
+  return (exp10f(v) + (-1.0f)) / 9.0f;
+}
 float volumeValue(float gain) {
   const float scaled = gain * 9.0f;  // the product first, then the sum: no fused multiply-add
   return log10f(scaled + 1.0f);
 }
 
-bool switchOn(float v) { return v > 0.5f; }  // a NaN is off
+bool switchOn(float v) {
+  return v > 0.5f;
+}  // a NaN is off
 
 // Writes one parameter value into the kernel field of its address; false for
 // addresses that name no parameter. Safe on the render thread.
 bool writeKernelField(WobblitudeDSPKernel& k, uint64_t address, float value) {
   if (address >= kParameterCount) return false;
   switch (static_cast<ParameterAddress>(address)) {
-    case ParameterAddress::bite: k.setBite(value); break;
-    case ParameterAddress::curve: k.setCurve(value); break;
-    case ParameterAddress::haze: k.setHaze(value); break;
-    case ParameterAddress::heft: k.setHeft(value); break;
-    case ParameterAddress::scrub: k.setScrub(value); break;
-    case ParameterAddress::tilt: k.setTilt(value); break;
-    case ParameterAddress::volume: k.setVolume(volumeGain(value)); break;
-    case ParameterAddress::bypass: k.setBypass(switchOn(value)); break;
-    case ParameterAddress::harsh: k.setHarsh(switchOn(value)); break;
-    case ParameterAddress::numb: k.setNumb(switchOn(value)); break;
-    case ParameterAddress::tangy: k.setTangy(switchOn(value)); break;
-    case ParameterAddress::cheap: k.setCheap(switchOn(value)); break;
-    case ParameterAddress::dizzy: k.setDizzy(switchOn(value)); break;
-    case ParameterAddress::sync: k.setSync(switchOn(value)); break;
+    case ParameterAddress::bite:
+      k.setBite(value);
+      break;
+    case ParameterAddress::curve:
+      k.setCurve(value);
+      break;
+    case ParameterAddress::haze:
+      k.setHaze(value);
+      break;
+    case ParameterAddress::heft:
+      k.setHeft(value);
+      break;
+    case ParameterAddress::scrub:
+      k.setScrub(value);
+      break;
+    case ParameterAddress::tilt:
+      k.setTilt(value);
+      break;
+    case ParameterAddress::volume:
+      k.setVolume(volumeGain(value));
+      break;
+    case ParameterAddress::bypass:
+      k.setBypass(switchOn(value));
+      break;
+    case ParameterAddress::harsh:
+      k.setHarsh(switchOn(value));
+      break;
+    case ParameterAddress::numb:
+      k.setNumb(switchOn(value));
+      break;
+    case ParameterAddress::tangy:
+      k.setTangy(switchOn(value));
+      break;
+    case ParameterAddress::cheap:
+      k.setCheap(switchOn(value));
+      break;
+    case ParameterAddress::dizzy:
+      k.setDizzy(switchOn(value));
+      break;
+    case ParameterAddress::sync:
+      k.setSync(switchOn(value));
+      break;
   }
   return true;
 }
@@ -87,20 +125,34 @@ float readKernelField(const WobblitudeDSPKernel& k, uint64_t address) {
   if (address >= kParameterCount) return 0.0f;
   auto flag = [](bool on) { return on ? 1.0f : 0.0f; };
   switch (static_cast<ParameterAddress>(address)) {
-    case ParameterAddress::bite: return k.bite();
-    case ParameterAddress::curve: return k.curve();
-    case ParameterAddress::haze: return k.haze();
-    case ParameterAddress::heft: return k.heft();
-    case ParameterAddress::scrub: return k.scrub();
-    case ParameterAddress::tilt: return k.tilt();
-    case ParameterAddress::volume: return volumeValue(k.volume());
-    case ParameterAddress::bypass: return flag(k.bypass());
-    case ParameterAddress::harsh: return flag(k.harsh());
-    case ParameterAddress::numb: return flag(k.numb());
-    case ParameterAddress::tangy: return flag(k.tangy());
-    case ParameterAddress::cheap: return flag(k.cheap());
-    case ParameterAddress::dizzy: return flag(k.dizzy());
-    case ParameterAddress::sync: return flag(k.sync());
+    case ParameterAddress::bite:
+      return k.bite();
+    case ParameterAddress::curve:
+      return k.curve();
+    case ParameterAddress::haze:
+      return k.haze();
+    case ParameterAddress::heft:
+      return k.heft();
+    case ParameterAddress::scrub:
+      return k.scrub();
+    case ParameterAddress::tilt:
+      return k.tilt();
+    case ParameterAddress::volume:
+      return volumeValue(k.volume());
+    case ParameterAddress::bypass:
+      return flag(k.bypass());
+    case ParameterAddress::harsh:
+      return flag(k.harsh());
+    case ParameterAddress::numb:
+      return flag(k.numb());
+    case ParameterAddress::tangy:
+      return flag(k.tangy());
+    case ParameterAddress::cheap:
+      return flag(k.cheap());
+    case ParameterAddress::dizzy:
+      return flag(k.dizzy());
+    case ParameterAddress::sync:
+      return flag(k.sync());
   }
   return 0.0f;
 }
@@ -153,8 +205,12 @@ void WobblitudeAudioUnit::setParameterTree(std::shared_ptr<au::ParameterTree> tr
 
 // ---- tempo ----------------------------------------------------------------
 
-double WobblitudeAudioUnit::currentTempo() { return dspKernel->hostTempo(); }
-double WobblitudeAudioUnit::effectiveTempo() { return dspKernel->hostTempo(); }
+double WobblitudeAudioUnit::currentTempo() {
+  return dspKernel->hostTempo();
+}
+double WobblitudeAudioUnit::effectiveTempo() {
+  return dspKernel->hostTempo();
+}
 
 WobblitudeAudioUnit::TempoSource WobblitudeAudioUnit::tempoSource() {
   return tempoSourceHolder->isUserSet.load(std::memory_order_relaxed) ? TempoSource::user
@@ -171,12 +227,15 @@ void WobblitudeAudioUnit::setUserTempo(double bpm) {
 
 // ---- bypass ---------------------------------------------------------------
 
-bool WobblitudeAudioUnit::shouldBypassEffect() { return dspKernel->bypass(); }
+bool WobblitudeAudioUnit::shouldBypassEffect() {
+  return dspKernel->bypass();
+}
 
 void WobblitudeAudioUnit::setShouldBypassEffect(bool bypass) {
   dspKernel->setBypass(bypass);
   if (!_parameterTree) return;
-  if (auto p = _parameterTree->parameterWithAddress(kBypassAddress)) p->setValue(bypass ? 1.0f : 0.0f);
+  if (auto p = _parameterTree->parameterWithAddress(kBypassAddress))
+    p->setValue(bypass ? 1.0f : 0.0f);
 }
 
 // ---- parameters -----------------------------------------------------------
@@ -222,17 +281,18 @@ float WobblitudeAudioUnit::getKernelParameter(uint64_t address) {
 
 void WobblitudeAudioUnit::syncKernelParameters() {
   if (!_parameterTree) return;
-  for (const auto& p : _parameterTree->allParameters()) setKernelParameter(p->address(), p->value());
+  for (const auto& p : _parameterTree->allParameters())
+    setKernelParameter(p->address(), p->value());
 }
 
 // ---- render ---------------------------------------------------------------
 
 au::RenderBlock WobblitudeAudioUnit::internalRenderBlock() {
   return [kernel = dspKernel, tempo = tempoSourceHolder, context = contextHolder,
-          channels = interleaveBuffers](
-             au::RenderActionFlags*, const au::TimeStamp* timestamp, uint32_t frameCount,
-             int64_t, au::BufferList* outputData, const au::RenderEvent* events,
-             const au::PullInputBlock* pullInput) -> au::Status {
+          channels = interleaveBuffers](au::RenderActionFlags*, const au::TimeStamp* timestamp,
+                                        uint32_t frameCount, int64_t, au::BufferList* outputData,
+                                        const au::RenderEvent* events,
+                                        const au::PullInputBlock* pullInput) -> au::Status {
     if (!pullInput || !*pullInput) return au::status::noConnection;
     if (!outputData) return au::status::paramError;
 

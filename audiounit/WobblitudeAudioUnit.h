@@ -138,4 +138,3 @@ extern const WobblitudeParameterInfo kWobblitudeParameters[14];
 // The factory presets, by number.
 inline constexpr int kWobblitudeFactoryPresetCount = 7;
 extern const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount];
-

@@ -10,8 +10,12 @@
 class DenormalGuard {
  public:
 #if defined(__SSE__)
-  DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-  ~DenormalGuard() { _mm_setcsr(saved_); }
+  DenormalGuard() noexcept : saved_(_mm_getcsr()) {
+    _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+  }
+  ~DenormalGuard() {
+    _mm_setcsr(saved_);
+  }
 #else
   DenormalGuard() noexcept = default;
 #endif

@@ -16,7 +16,9 @@ void FluxShape::process(float* block, int64_t frameCount) const noexcept {
                frameCount);
 }
 
-FluxKernel::FluxKernel() { configure(2.0f, 16.0f, 1.0f); }
+FluxKernel::FluxKernel() {
+  configure(2.0f, 16.0f, 1.0f);
+}
 
 void FluxKernel::configure(float frequency, float inbound, float outbound) noexcept {
   shape_.offset = 16.0f;

@@ -24,7 +24,9 @@ class FluxKernel {
   // Input range -inbound ... +inbound (0.001 or less acts as 0.001); the
   // table is rebuilt only when frequency or outbound changed.
   void configure(float frequency, float inbound, float outbound) noexcept;
-  void process(float* block, int64_t frameCount) const noexcept { shape_.process(block, frameCount); }
+  void process(float* block, int64_t frameCount) const noexcept {
+    shape_.process(block, frameCount);
+  }
 
   const FluxShape& shape() const noexcept { return shape_; }
   const std::array<float, 33>& fluxTable() const noexcept { return shape_.table; }

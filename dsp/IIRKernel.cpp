@@ -16,7 +16,9 @@ enum CookbookType { kLowPass, kHighPass, kBandPass, kNotch, kAllPass, kPeak };
 
 constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
-float finiteOrZero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
+float finiteOrZero(float x) noexcept {
+  return std::isfinite(x) ? x : 0.0f;
+}
 
 }  // namespace
 
@@ -82,23 +84,35 @@ void IIRKernel::setFromCookbook(double frequency, double q, int type, double gai
   if (type == kAllPass) coefficients_[2] = 1.0f;
 }
 
-void IIRKernel::setLowPass(double frequency, double q) noexcept { setFromCookbook(frequency, q, kLowPass, 0); }
-void IIRKernel::setHighPass(double frequency, double q) noexcept { setFromCookbook(frequency, q, kHighPass, 0); }
-void IIRKernel::setBandPass(double frequency, double q) noexcept { setFromCookbook(frequency, q, kBandPass, 0); }
-void IIRKernel::setNotch(double frequency, double q) noexcept { setFromCookbook(frequency, q, kNotch, 0); }
-void IIRKernel::setAllPass(double frequency, double q) noexcept { setFromCookbook(frequency, q, kAllPass, 0); }
+void IIRKernel::setLowPass(double frequency, double q) noexcept {
+  setFromCookbook(frequency, q, kLowPass, 0);
+}
+void IIRKernel::setHighPass(double frequency, double q) noexcept {
+  setFromCookbook(frequency, q, kHighPass, 0);
+}
+void IIRKernel::setBandPass(double frequency, double q) noexcept {
+  setFromCookbook(frequency, q, kBandPass, 0);
+}
+void IIRKernel::setNotch(double frequency, double q) noexcept {
+  setFromCookbook(frequency, q, kNotch, 0);
+}
+void IIRKernel::setAllPass(double frequency, double q) noexcept {
+  setFromCookbook(frequency, q, kAllPass, 0);
+}
 void IIRKernel::setPeak(double frequency, double q, double gainDB) noexcept {
   setFromCookbook(frequency, q, kPeak, gainDB);
 }
 
 void IIRKernel::setResonator(float gain, float poleRadius, float poleAngle) noexcept {
-  coefficients_ = {gain, 0.0f, -gain, -2.0f * poleRadius * std::cos(poleAngle), poleRadius * poleRadius};
+  coefficients_ = {gain, 0.0f, -gain, -2.0f * poleRadius * std::cos(poleAngle),
+                   poleRadius * poleRadius};
 }
 
 void IIRKernel::setPolesAndZeros(float gain, float poleRadius, float poleAngle, float zeroRadius,
                                  float zeroAngle) noexcept {
-  coefficients_ = {gain, -2.0f * gain * zeroRadius * std::cos(zeroAngle), gain * (zeroRadius * zeroRadius),
-                   -2.0f * poleRadius * std::cos(poleAngle), poleRadius * poleRadius};
+  coefficients_ = {gain, -2.0f * gain * zeroRadius * std::cos(zeroAngle),
+                   gain * (zeroRadius * zeroRadius), -2.0f * poleRadius * std::cos(poleAngle),
+                   poleRadius * poleRadius};
 }
 
 void IIRKernel::setRealZeros(float gain, float poleRadius, float poleAngle, float zero1,
@@ -205,7 +219,8 @@ void IIRKernel::processGroup(std::span<IIRKernel* const> sections, std::span<flo
   const std::size_t count = std::min({sections.size(), blocks.size(), kMaxGroup});
   float levels[kMaxGroup] = {};
   int64_t frames[kMaxGroup] = {};
-  for (std::size_t s = 0; s < count; ++s) frames[s] = sections[s]->prepare(blocks[s], frameCount, levels[s]);
+  for (std::size_t s = 0; s < count; ++s)
+    frames[s] = sections[s]->prepare(blocks[s], frameCount, levels[s]);
   std::size_t s = 0;
 #if defined(__SSE2__)
   while (s + 3 <= count) {

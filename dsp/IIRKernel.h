@@ -53,7 +53,8 @@ class IIRKernel {
   void setResonator(float gain, float poleRadius, float poleAngle) noexcept;
   void setPolesAndZeros(float gain, float poleRadius, float poleAngle, float zeroRadius,
                         float zeroAngle) noexcept;
-  void setRealZeros(float gain, float poleRadius, float poleAngle, float zero1, float zero2) noexcept;
+  void setRealZeros(float gain, float poleRadius, float poleAngle, float zero1,
+                    float zero2) noexcept;
   void setCoefficients(float b0, float b1, float b2, float a1, float a2) noexcept;
 
   // Inputs -|threshold| ... |threshold| spread over the curve, outputs up to

@@ -23,11 +23,12 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
 
 namespace {
 
-[[gnu::always_inline]] inline void rotatedGains(double phase, double increment, double offset, double h,
-                                                float* gains, int64_t frameCount) noexcept {
+[[gnu::always_inline]] inline void rotatedGains(double phase, double increment, double offset,
+                                                double h, float* gains,
+                                                int64_t frameCount) noexcept {
   if (frameCount < 1) return;
-  const double reach = std::fabs(phase) + std::fabs(increment) * static_cast<double>(frameCount) +
-                       std::fabs(offset);
+  const double reach =
+      std::fabs(phase) + std::fabs(increment) * static_cast<double>(frameCount) + std::fabs(offset);
   // The rotation's error grows with the argument and the depth; outside the
   // checked range (NaN included) every sample takes the exact path.
   if (!(reach <= kMaxArgument) || !(std::fabs(h) <= kMaxDepth) || frameCount < kSpan) {
@@ -74,8 +75,9 @@ namespace {
 #if defined(__x86_64__)
 // Wider registers, the same operations: AVX2 without fused multiply-adds
 // rounds exactly as the baseline does.
-__attribute__((target("avx2"))) void gainsAvx2(double phase, double increment, double offset, double h,
-                                               float* gains, int64_t frameCount) noexcept {
+__attribute__((target("avx2"))) void gainsAvx2(double phase, double increment, double offset,
+                                               double h, float* gains,
+                                               int64_t frameCount) noexcept {
   rotatedGains(phase, increment, offset, h, gains, frameCount);
 }
 #endif

@@ -60,8 +60,8 @@ struct Run {
   int64_t length;
   int64_t write;
   double smoothing;
-  double step;  // (1 - s) x target, in samples
-  double delay; // in samples
+  double step;   // (1 - s) x target, in samples
+  double delay;  // in samples
   float feedback;
   bool feeds;
 };
@@ -121,7 +121,7 @@ void locateChunk(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
 // operations per lane, so the same positions; a sample whose position lies
 // outside -L ... L on some lane is located one lane at a time.
 __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64_t m,
-                                                      Positions& p) noexcept {
+                                                     Positions& p) noexcept {
   double step[kLanes], smoothing[kLanes], delay[kLanes], write[kLanes], length[kLanes];
   int32_t length32[kLanes];
   for (int l = 0; l < kLanes; ++l) {
@@ -141,8 +141,8 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
   __m256d d = _mm256_loadu_pd(delay), w = _mm256_loadu_pd(write);
   // Once a glide has ended, the smoother maps the delay onto itself exactly
   // and will go on doing so; then the step need not be repeated per sample.
-  const bool settled =
-      _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(k, _mm256_mul_pd(d, s)), d, _CMP_EQ_OQ)) == 0xF;
+  const bool settled = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(k, _mm256_mul_pd(d, s)), d,
+                                                        _CMP_EQ_OQ)) == 0xF;
   for (int64_t n = 0; n < m; ++n) {
     if (!settled) d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
     const __m256d pos = _mm256_sub_pd(w, d);

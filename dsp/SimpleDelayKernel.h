@@ -42,8 +42,8 @@ class SimpleDelayKernel {
   // Runs several lines, each over its own block of the same length, with
   // exactly the results of calling process on each; the lines advance side
   // by side, which hides the latency of each one's delay smoother.
-  static void processGroup(std::span<SimpleDelayKernel* const> lines, std::span<float* const> blocks,
-                           int64_t frameCount) noexcept;
+  static void processGroup(std::span<SimpleDelayKernel* const> lines,
+                           std::span<float* const> blocks, int64_t frameCount) noexcept;
 
   // Whether read positions may be computed with the wider instruction sets
   // the machine has (the default); off, the baseline code runs, which gives

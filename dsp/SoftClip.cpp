@@ -9,17 +9,27 @@
 
 namespace {
 
-inline float plain(float x) noexcept { return std::isfinite(x) ? std::tanh(x) : 0.0f; }
+inline float plain(float x) noexcept {
+  return std::isfinite(x) ? std::tanh(x) : 0.0f;
+}
 
 // Eight lanes in GCC vector types: one AVX2 register each where the machine
 // has AVX2, two SSE registers otherwise.
 typedef float v8f __attribute__((vector_size(32)));
 typedef int32_t v8i __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline v8f splat(float x) noexcept { return v8f{} + x; }
-[[gnu::always_inline]] inline v8i splat(int32_t x) noexcept { return v8i{} + x; }
-[[gnu::always_inline]] inline v8f bitsToFloat(v8i x) noexcept { return reinterpret_cast<v8f>(x); }
-[[gnu::always_inline]] inline v8i floatToBits(v8f x) noexcept { return reinterpret_cast<v8i>(x); }
+[[gnu::always_inline]] inline v8f splat(float x) noexcept {
+  return v8f{} + x;
+}
+[[gnu::always_inline]] inline v8i splat(int32_t x) noexcept {
+  return v8i{} + x;
+}
+[[gnu::always_inline]] inline v8f bitsToFloat(v8i x) noexcept {
+  return reinterpret_cast<v8f>(x);
+}
+[[gnu::always_inline]] inline v8i floatToBits(v8f x) noexcept {
+  return reinterpret_cast<v8i>(x);
+}
 [[gnu::always_inline]] inline v8f select(v8i mask, v8f a, v8f b) noexcept {
   return bitsToFloat((floatToBits(a) & mask) | (floatToBits(b) & ~mask));
 }
@@ -116,7 +126,9 @@ const Fn chosen = [] {
 
 }  // namespace
 
-void softClipBaseline(float* block, int64_t frameCount) noexcept { softClipBlocks(block, frameCount); }
+void softClipBaseline(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
+}
 
 void softClip(float* block, int64_t frameCount) noexcept {
   chosen(block, frameCount);

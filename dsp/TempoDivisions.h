@@ -14,7 +14,8 @@ inline constexpr std::array<std::string_view, 16> syncDivisionNames = {
     "8 bar", "4 bar", "3 bar", "2 bar", "3/2",  "1 bar", "3/4",   "1/2",
     "3/8",   "1/4",   "1/4T",  "1/8",   "1/8T", "1/16",  "1/16T", "1/32"};
 inline constexpr std::array<double, 16> syncDivisionBeats = {
-    32.0, 16.0, 12.0, 8.0, 6.0, 4.0, 3.0, 2.0, 1.5, 1.0, 2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125};
+    32.0, 16.0, 12.0,      8.0, 6.0,       4.0,  3.0,       2.0,
+    1.5,  1.0,  2.0 / 3.0, 0.5, 1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125};
 
 // Delay divisions, shortest first; a trailing T marks a triplet, 3/32, 3/16
 // and 3/8 are dotted.

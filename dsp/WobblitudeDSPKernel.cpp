@@ -37,36 +37,96 @@ WobblitudeDSPKernel::WobblitudeDSPKernel()
 
 WobblitudeDSPKernel::~WobblitudeDSPKernel() = default;
 
-float WobblitudeDSPKernel::bite() const { return bite_.load(relaxed); }
-void WobblitudeDSPKernel::setBite(float v) { bite_.store(v, relaxed); }
-float WobblitudeDSPKernel::curve() const { return curve_.load(relaxed); }
-void WobblitudeDSPKernel::setCurve(float v) { curve_.store(v, relaxed); }
-float WobblitudeDSPKernel::haze() const { return haze_.load(relaxed); }
-void WobblitudeDSPKernel::setHaze(float v) { haze_.store(v, relaxed); }
-float WobblitudeDSPKernel::heft() const { return heft_.load(relaxed); }
-void WobblitudeDSPKernel::setHeft(float v) { heft_.store(v, relaxed); }
-float WobblitudeDSPKernel::scrub() const { return scrub_.load(relaxed); }
-void WobblitudeDSPKernel::setScrub(float v) { scrub_.store(v, relaxed); }
-float WobblitudeDSPKernel::tilt() const { return tilt_.load(relaxed); }
-void WobblitudeDSPKernel::setTilt(float v) { tilt_.store(v, relaxed); }
-bool WobblitudeDSPKernel::harsh() const { return harsh_.load(relaxed); }
-void WobblitudeDSPKernel::setHarsh(bool v) { harsh_.store(v, relaxed); }
-bool WobblitudeDSPKernel::numb() const { return numb_.load(relaxed); }
-void WobblitudeDSPKernel::setNumb(bool v) { numb_.store(v, relaxed); }
-bool WobblitudeDSPKernel::tangy() const { return tangy_.load(relaxed); }
-void WobblitudeDSPKernel::setTangy(bool v) { tangy_.store(v, relaxed); }
-bool WobblitudeDSPKernel::cheap() const { return cheap_.load(relaxed); }
-void WobblitudeDSPKernel::setCheap(bool v) { cheap_.store(v, relaxed); }
-bool WobblitudeDSPKernel::dizzy() const { return dizzy_.load(relaxed); }
-void WobblitudeDSPKernel::setDizzy(bool v) { dizzy_.store(v, relaxed); }
-bool WobblitudeDSPKernel::sync() const { return sync_.load(relaxed); }
-void WobblitudeDSPKernel::setSync(bool v) { sync_.store(v, relaxed); }
-float WobblitudeDSPKernel::volume() const { return volume_.load(relaxed); }
-void WobblitudeDSPKernel::setVolume(float v) { volume_.store(v, relaxed); }
-bool WobblitudeDSPKernel::bypass() const { return bypass_.load(relaxed); }
-void WobblitudeDSPKernel::setBypass(bool v) { bypass_.store(v, relaxed); }
-double WobblitudeDSPKernel::hostTempo() const { return hostTempo_.load(relaxed); }
-void WobblitudeDSPKernel::setHostTempo(double v) { hostTempo_.store(v, relaxed); }
+float WobblitudeDSPKernel::bite() const {
+  return bite_.load(relaxed);
+}
+void WobblitudeDSPKernel::setBite(float v) {
+  bite_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::curve() const {
+  return curve_.load(relaxed);
+}
+void WobblitudeDSPKernel::setCurve(float v) {
+  curve_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::haze() const {
+  return haze_.load(relaxed);
+}
+void WobblitudeDSPKernel::setHaze(float v) {
+  haze_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::heft() const {
+  return heft_.load(relaxed);
+}
+void WobblitudeDSPKernel::setHeft(float v) {
+  heft_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::scrub() const {
+  return scrub_.load(relaxed);
+}
+void WobblitudeDSPKernel::setScrub(float v) {
+  scrub_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::tilt() const {
+  return tilt_.load(relaxed);
+}
+void WobblitudeDSPKernel::setTilt(float v) {
+  tilt_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::harsh() const {
+  return harsh_.load(relaxed);
+}
+void WobblitudeDSPKernel::setHarsh(bool v) {
+  harsh_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::numb() const {
+  return numb_.load(relaxed);
+}
+void WobblitudeDSPKernel::setNumb(bool v) {
+  numb_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::tangy() const {
+  return tangy_.load(relaxed);
+}
+void WobblitudeDSPKernel::setTangy(bool v) {
+  tangy_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::cheap() const {
+  return cheap_.load(relaxed);
+}
+void WobblitudeDSPKernel::setCheap(bool v) {
+  cheap_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::dizzy() const {
+  return dizzy_.load(relaxed);
+}
+void WobblitudeDSPKernel::setDizzy(bool v) {
+  dizzy_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::sync() const {
+  return sync_.load(relaxed);
+}
+void WobblitudeDSPKernel::setSync(bool v) {
+  sync_.store(v, relaxed);
+}
+float WobblitudeDSPKernel::volume() const {
+  return volume_.load(relaxed);
+}
+void WobblitudeDSPKernel::setVolume(float v) {
+  volume_.store(v, relaxed);
+}
+bool WobblitudeDSPKernel::bypass() const {
+  return bypass_.load(relaxed);
+}
+void WobblitudeDSPKernel::setBypass(bool v) {
+  bypass_.store(v, relaxed);
+}
+double WobblitudeDSPKernel::hostTempo() const {
+  return hostTempo_.load(relaxed);
+}
+void WobblitudeDSPKernel::setHostTempo(double v) {
+  hostTempo_.store(v, relaxed);
+}
 
 double WobblitudeDSPKernel::lfoPhase(int stream, int channel) const {
   return lfoPhases_.at(static_cast<std::size_t>(stream)).at(static_cast<std::size_t>(channel));
@@ -270,9 +330,10 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   }
 
   const double sweep = std::sin(filterLFOPhase_);
-  filterLFOPhase_ = wrappedPhase(
-      filterLFOPhase_ + static_cast<double>(tilt()) * kTwoPi / sampleRate_ * static_cast<double>(frameCount),
-      0.0);
+  filterLFOPhase_ =
+      wrappedPhase(filterLFOPhase_ + static_cast<double>(tilt()) * kTwoPi / sampleRate_ *
+                                         static_cast<double>(frameCount),
+                   0.0);
   configureFilters((sweep + 1.0) * 0.5);
 
   const double depth = bite();
@@ -312,8 +373,8 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
     for (std::size_t i = 0; i < n; ++i) s[i] = input[i] * gains[i];
   }
   for (std::size_t k = 0; k < 3; ++k)
-    lfoPhases_[k][c] =
-        wrappedPhase(lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
+    lfoPhases_[k][c] = wrappedPhase(
+        lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
 
   // Delayed, darkened copies mixed back in. The streams are independent, so
   // their three lowpasses run side by side.
@@ -324,7 +385,8 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
   }
   const std::array<SimpleDelayKernel*, 3> lines = {&delays[0], &delays[1], &delays[2]};
   SimpleDelayKernel::processGroup(lines, delayed, frameCount);
-  const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1], &delayLowpasses[2]};
+  const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1],
+                                               &delayLowpasses[2]};
   IIRKernel::processGroup(lowpasses, delayed, frameCount);
   for (std::size_t k = 0; k < 3; ++k) {
     float* s = streamBuf_[k].data();
@@ -334,7 +396,8 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
 
   // Stream filters.
   const std::array<IIRKernel*, 3> sections = {&filters[0], &filters[1], &filters[2]};
-  const std::array<float*, 3> streams = {streamBuf_[0].data(), streamBuf_[1].data(), streamBuf_[2].data()};
+  const std::array<float*, 3> streams = {streamBuf_[0].data(), streamBuf_[1].data(),
+                                         streamBuf_[2].data()};
   IIRKernel::processGroup(sections, streams, frameCount);
 
   // Sum; cheap drops the lowpass stream, or with numb the highpass one.

@@ -140,8 +140,8 @@ class WobblitudeDSPKernel {
   // Render state, for operations overridden in subclasses: touched by
   // process, and by allocate and reset while process does not run.
   std::array<std::array<double, 2>, 3> lfoPhases_{};  // [stream][channel], radians
-  std::array<std::vector<float>, 3> streamBuf_;        // maxFrames each
-  std::vector<float> delayBuf_;                         // 3 x maxFrames: the streams' delayed copies
+  std::array<std::vector<float>, 3> streamBuf_;       // maxFrames each
+  std::vector<float> delayBuf_;                       // 3 x maxFrames: the streams' delayed copies
   float filterGain_ = 1.0f;
 
  private:
@@ -181,9 +181,9 @@ class WobblitudeDSPKernel {
   std::vector<float> gainBuf_;  // maxFrames: one LFO's gains
   int64_t maxFrames_ = 0;       // frames the buffers hold; 0 before allocate
   double sampleRate_ = 44100.0;
-  Shapes renderShapes_;        // the render thread's copy of the waveshapers
-  uint64_t shapesSeen_ = 0;    // sequence of that copy
-  uint64_t delaysSeen_ = 0;    // sequence of the delay settings the lines hold
+  Shapes renderShapes_;      // the render thread's copy of the waveshapers
+  uint64_t shapesSeen_ = 0;  // sequence of that copy
+  uint64_t delaysSeen_ = 0;  // sequence of the delay settings the lines hold
 
   // Derived state: written only inside parametersChanged by the one thread
   // that holds rebuilding_ (and by allocate), published to the render thread.

@@ -24,7 +24,8 @@ class WobblitudeAUViewControllerMac : public ui::ViewController, public au::Fact
   // Makes a unit, keeps it, schedules one connection of the editor on the main
   // queue and returns the unit. Throws the unit's construction error, leaving
   // the controller as it was.
-  std::shared_ptr<au::AudioUnit> createAudioUnit(const au::ComponentDescription& description) override;
+  std::shared_ptr<au::AudioUnit> createAudioUnit(
+      const au::ComponentDescription& description) override;
 
   // Loads the controls from the tree and registers the parameter observer once;
   // does nothing unless the view is loaded and a unit with a tree is held.

@@ -19,7 +19,8 @@ namespace {
 std::string lowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
@@ -47,7 +48,9 @@ class FileSource final : public Source {
       : file_(file), info_(info), path_(std::move(path)) {}
   ~FileSource() override { sf_close(file_); }
   double sampleRate() const override { return info_.samplerate; }
-  uint64_t frameCount() const override { return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0)); }
+  uint64_t frameCount() const override {
+    return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
+  }
 
   uint32_t read(float* left, float* right, uint32_t frames) override {
     const auto channels = static_cast<uint32_t>(info_.channels);
@@ -85,9 +88,10 @@ class DemoSource final : public Source {
 
   uint32_t read(float* left, float* right, uint32_t frames) override {
     const auto n = static_cast<uint32_t>(std::min<uint64_t>(frames, total_ - position_));
-    static constexpr double kChords[4][3] = {
-        {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63},
-        {196.00, 246.94, 293.66}, {164.81, 207.65, 246.94}};
+    static constexpr double kChords[4][3] = {{220.00, 261.63, 329.63},
+                                             {174.61, 220.00, 261.63},
+                                             {196.00, 246.94, 293.66},
+                                             {164.81, 207.65, 246.94}};
     const double beat = 0.5 * rate_;  // 120 beats per minute
     for (uint32_t i = 0; i < n; ++i, ++position_) {
       const double t = static_cast<double>(position_) / rate_;
@@ -144,7 +148,8 @@ struct OutputFile::Impl {
   bool committed = false;
 };
 
-OutputFile::OutputFile(const std::string& path, double sampleRate) : impl_(std::make_unique<Impl>()) {
+OutputFile::OutputFile(const std::string& path, double sampleRate)
+    : impl_(std::make_unique<Impl>()) {
   impl_->path = path;
   bool lossy = false;
   SF_INFO info{};
@@ -198,8 +203,7 @@ void OutputFile::commit() {
   // mkstemp makes the file private; give it the usual permissions.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  std::filesystem::permissions(impl_->tempPath,
-                               static_cast<std::filesystem::perms>(0666 & ~mask));
+  std::filesystem::permissions(impl_->tempPath, static_cast<std::filesystem::perms>(0666 & ~mask));
   if (std::rename(impl_->tempPath.c_str(), impl_->path.c_str()) != 0)
     throw std::runtime_error("cannot write " + impl_->path + ": " + std::strerror(errno));
   impl_->committed = true;

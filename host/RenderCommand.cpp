@@ -43,7 +43,8 @@ std::optional<double> parseNumber(const std::string& text) {
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+    return std::nullopt;
   return v;
 }
 
@@ -64,21 +65,26 @@ RenderOptions parseRenderArgs(const Args& args) {
         throw UsageError("--param takes ID=VALUE, got '" + assignment + "'");
       const std::string id = assignment.substr(0, eq);
       const auto v = parseNumber(assignment.substr(eq + 1));
-      if (!v) throw UsageError("value of " + id + " is not a number: '" + assignment.substr(eq + 1) + "'");
+      if (!v)
+        throw UsageError("value of " + id + " is not a number: '" + assignment.substr(eq + 1) +
+                         "'");
       if (*v < 0.0 || *v > 1.0)
-        throw UsageError("value of " + id + " must lie from 0 to 1, got " + assignment.substr(eq + 1));
+        throw UsageError("value of " + id + " must lie from 0 to 1, got " +
+                         assignment.substr(eq + 1));
       o.params.emplace_back(id, static_cast<float>(*v));
     } else if (a == "--tempo") {
       const std::string& text = needValue(i);
       const auto v = parseNumber(text);
       if (!v || *v < 1.0 || *v > 999.0)
-        throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got '" + text + "'");
+        throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got '" + text +
+                         "'");
       o.settings.tempo = *v;
     } else if (a == "--block") {
       const std::string& text = needValue(i);
       const auto v = parseNumber(text);
       if (!v || *v != std::floor(*v) || *v < 1 || *v > 8192)
-        throw UsageError("--block takes a whole number of frames from 1 to 8192, got '" + text + "'");
+        throw UsageError("--block takes a whole number of frames from 1 to 8192, got '" + text +
+                         "'");
       o.settings.blockFrames = static_cast<uint32_t>(*v);
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
@@ -98,16 +104,17 @@ std::string lower(std::string s) {
 
 std::shared_ptr<au::Preset> findPreset(au::AudioUnit& unit, const std::string& wanted) {
   const auto presets = unit.factoryPresets();
-  const bool numeric = !wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) {
-    return std::isdigit(c);
-  });
+  const bool numeric =
+      !wanted.empty() &&
+      std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); });
   for (const auto& p : presets) {
     if (numeric ? (wanted.size() < 10 && p->number == std::stoll(wanted))
                 : lower(p->name) == lower(wanted))
       return p;
   }
   std::string known;
-  for (const auto& p : presets) known += (known.empty() ? "" : ", ") + std::to_string(p->number) + " \"" + p->name + "\"";
+  for (const auto& p : presets)
+    known += (known.empty() ? "" : ", ") + std::to_string(p->number) + " \"" + p->name + "\"";
   throw UsageError("unknown preset '" + wanted + "' (known: " + known + ")");
 }
 

@@ -40,13 +40,13 @@ void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& se
   unit.setMaximumFramesToRender(settings.blockFrames);
   if (settings.tempo) {
     const double bpm = *settings.tempo;
-    unit.setMusicalContextBlock([bpm](double* tempo, double* numerator, int64_t* denominator,
-                                      double*, int64_t*, double*) {
-      if (tempo) *tempo = bpm;
-      if (numerator) *numerator = 4;
-      if (denominator) *denominator = 4;
-      return true;
-    });
+    unit.setMusicalContextBlock(
+        [bpm](double* tempo, double* numerator, int64_t* denominator, double*, int64_t*, double*) {
+          if (tempo) *tempo = bpm;
+          if (numerator) *numerator = 4;
+          if (denominator) *denominator = 4;
+          return true;
+        });
   } else {
     unit.setMusicalContextBlock(nullptr);
   }
@@ -57,8 +57,8 @@ void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& se
   uint32_t available = 0;  // frames of the current cycle in inL / inR
 
   // The host's input: copies the cycle's source frames into the buffers it is given.
-  const au::PullInputBlock pull = [&](au::RenderActionFlags*, const au::TimeStamp*,
-                                      uint32_t frames, int64_t, au::BufferList* io) -> au::Status {
+  const au::PullInputBlock pull = [&](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames,
+                                      int64_t, au::BufferList* io) -> au::Status {
     if (!io || io->mNumberBuffers < 2 || frames > available) return au::status::paramError;
     std::memcpy(io->mBuffers[0].mData, inL.data(), frames * sizeof(float));
     std::memcpy(io->mBuffers[1].mData, inR.data(), frames * sizeof(float));
@@ -81,7 +81,8 @@ void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& se
       au::RenderActionFlags flags = 0;
       const au::Status status = render(&flags, &timestamp, available, 0, &list, nullptr, &pull);
       if (status != au::status::ok)
-        throw au::Error(status, "the unit failed to render (status " + std::to_string(status) + ")");
+        throw au::Error(status,
+                        "the unit failed to render (status " + std::to_string(status) + ")");
       sink(outL.data(), outR.data(), available);
       timestamp.mSampleTime += available;
       done += available;

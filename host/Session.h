@@ -43,8 +43,9 @@ struct RenderSettings {
 // Renders the whole source through the unit into `sink`, block by block,
 // through the unit's render block with a pull-input block reading the source.
 // `progress` (optional) gets the fraction done after each block.
-void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& settings,
-                   const std::function<void(const float* left, const float* right, uint32_t frames)>& sink,
-                   const std::function<void(double)>& progress = {});
+void renderThrough(
+    au::AudioUnit& unit, Source& source, const RenderSettings& settings,
+    const std::function<void(const float* left, const float* right, uint32_t frames)>& sink,
+    const std::function<void(double)>& progress = {});
 
 }  // namespace auhost

@@ -20,8 +20,8 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"render", "render an audio file (or the demo signal) through the effect",
-     auhost::kRenderUsage, auhost::runRender},
+    {"render", "render an audio file (or the demo signal) through the effect", auhost::kRenderUsage,
+     auhost::runRender},
     {"params", "list the parameters and factory presets", auhost::kParamsUsage, auhost::runParams},
 };
 
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "auhost %s: %s (see auhost %s --help)\n", c.name, e.what(), c.name);
       return 2;
     } catch (const au::Error& e) {
-      std::fprintf(stderr, "auhost %s: %s (status %d)\n", c.name, e.what(), static_cast<int>(e.code()));
+      std::fprintf(stderr, "auhost %s: %s (status %d)\n", c.name, e.what(),
+                   static_cast<int>(e.code()));
       return 1;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "auhost %s: %s\n", c.name, e.what());

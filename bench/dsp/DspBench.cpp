@@ -61,7 +61,8 @@ void processNoise(benchmark::State& state, Setting setting) {
     benchmark::DoNotOptimize(outR.data());
     at = (at + static_cast<std::size_t>(frames)) % kLength;
   }
-  const double seconds = static_cast<double>(state.iterations()) * static_cast<double>(frames) / kRate;
+  const double seconds =
+      static_cast<double>(state.iterations()) * static_cast<double>(frames) / kRate;
   state.counters["rtf"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
@@ -82,14 +83,23 @@ void processTail(benchmark::State& state) {
     benchmark::DoNotOptimize(outL.data());
     benchmark::DoNotOptimize(outR.data());
   }
-  const double seconds = static_cast<double>(state.iterations()) * static_cast<double>(frames) / kRate;
+  const double seconds =
+      static_cast<double>(state.iterations()) * static_cast<double>(frames) / kRate;
   state.counters["rtf"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
-void Noise_Default(benchmark::State& s) { processNoise(s, Setting::defaults); }
-void Noise_Preset2(benchmark::State& s) { processNoise(s, Setting::preset2); }
-void Noise_Sync(benchmark::State& s) { processNoise(s, Setting::sync); }
-void Tail_AfterBurst(benchmark::State& s) { processTail(s); }
+void Noise_Default(benchmark::State& s) {
+  processNoise(s, Setting::defaults);
+}
+void Noise_Preset2(benchmark::State& s) {
+  processNoise(s, Setting::preset2);
+}
+void Noise_Sync(benchmark::State& s) {
+  processNoise(s, Setting::sync);
+}
+void Tail_AfterBurst(benchmark::State& s) {
+  processTail(s);
+}
 
 }  // namespace
 
@@ -97,7 +107,6 @@ BENCHMARK(Noise_Default)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Noise_Preset2)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Noise_Sync)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Tail_AfterBurst)->Arg(64)->Arg(512)->Arg(4096);
-
 
 namespace {
 
@@ -122,8 +131,12 @@ void lowpassTail(benchmark::State& state, bool flush) {
   state.counters["rtf"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 
-void LowpassTail_Subnormal(benchmark::State& s) { lowpassTail(s, false); }
-void LowpassTail_FlushToZero(benchmark::State& s) { lowpassTail(s, true); }
+void LowpassTail_Subnormal(benchmark::State& s) {
+  lowpassTail(s, false);
+}
+void LowpassTail_FlushToZero(benchmark::State& s) {
+  lowpassTail(s, true);
+}
 
 }  // namespace
 

@@ -59,7 +59,8 @@ std::vector<float> signal(std::size_t n, float f) {
 }
 
 void setRtf(benchmark::State& state, double secondsPerIteration) {
-  state.counters["rtf"] = benchmark::Counter(secondsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rtf"] =
+      benchmark::Counter(secondsPerIteration, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Kernel(benchmark::State& state) {
@@ -154,13 +155,16 @@ const std::string& sixtySecondFile() {
 }
 
 std::string scratchOutput() {
-  return (std::filesystem::temp_directory_path() / ("wob_bench_out_" + std::to_string(getpid()) + ".wav")).string();
+  return (std::filesystem::temp_directory_path() /
+          ("wob_bench_out_" + std::to_string(getpid()) + ".wav"))
+      .string();
 }
 
 void BM_AuhostRenderFile(benchmark::State& state) {
   const std::string in = sixtySecondFile(), out = scratchOutput();
   for (auto _ : state) {
-    std::vector<std::string> args = {WOB_AUHOST_PATH, "render", "--preset", "Captain Tremolo", in, out};
+    std::vector<std::string> args = {WOB_AUHOST_PATH,   "render", "--preset",
+                                     "Captain Tremolo", in,       out};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -208,7 +212,8 @@ void BM_FileCopy(benchmark::State& state) {
     SNDFILE* src = sf_open(in.c_str(), SFM_READ, &info);
     SNDFILE* dst = sf_open(out.c_str(), SFM_WRITE, &info);
     sf_count_t n;
-    while ((n = sf_readf_float(src, block.data(), kBlock)) > 0) sf_writef_float(dst, block.data(), n);
+    while ((n = sf_readf_float(src, block.data(), kBlock)) > 0)
+      sf_writef_float(dst, block.data(), n);
     sf_close(src);
     sf_close(dst);
   }

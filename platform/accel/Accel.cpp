@@ -22,8 +22,8 @@ void deq22(const float* a, const float* b, float* c, std::ptrdiff_t n) noexcept 
 namespace {
 
 [[gnu::always_inline]] inline void vtabiLoop(const float* x, float scale, float offset,
-                                               const float* table, std::ptrdiff_t m, float* y,
-                                               std::ptrdiff_t n) noexcept {
+                                             const float* table, std::ptrdiff_t m, float* y,
+                                             std::ptrdiff_t n) noexcept {
   const float last = static_cast<float>(m - 1);
   for (std::ptrdiff_t i = 0; i < n; ++i) {
     const float p = x[i] * scale + offset;
@@ -54,7 +54,8 @@ __attribute__((target("avx2"))) void vtabiAvx2(const float* x, float scale, floa
   std::ptrdiff_t i = 0;
   if (m >= 2 && m <= (1 << 24)) {
     const __m256 vs = _mm256_set1_ps(scale), vo = _mm256_set1_ps(offset);
-    const __m256 vlast = _mm256_set1_ps(last), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256 vlast = _mm256_set1_ps(last), zero = _mm256_setzero_ps(),
+                 one = _mm256_set1_ps(1.0f);
     const __m256 first = _mm256_set1_ps(table[0]), end = _mm256_set1_ps(table[m - 1]);
     for (; i + 8 <= n; i += 8) {
       const __m256 p = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + i), vs), vo);
@@ -65,7 +66,8 @@ __attribute__((target("avx2"))) void vtabiAvx2(const float* x, float scale, floa
       const __m256 r = _mm256_sub_ps(pc, _mm256_cvtepi32_ps(q));
       const __m256 t0 = _mm256_i32gather_ps(table, q, 4);
       const __m256 t1 = _mm256_i32gather_ps(table + 1, q, 4);
-      const __m256 mid = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, r), t0), _mm256_mul_ps(r, t1));
+      const __m256 mid =
+          _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(one, r), t0), _mm256_mul_ps(r, t1));
       _mm256_storeu_ps(y + i, _mm256_blendv_ps(_mm256_blendv_ps(mid, end, high), first, low));
     }
   }

@@ -26,9 +26,15 @@ AudioUnit::AudioUnit(const ComponentDescription& description, InstantiationOptio
 
 AudioUnit::~AudioUnit() = default;
 
-std::shared_ptr<BusArray> AudioUnit::inputBusses() { return nullptr; }
-std::shared_ptr<BusArray> AudioUnit::outputBusses() { return nullptr; }
-std::shared_ptr<ParameterTree> AudioUnit::parameterTree() { return parameterTree_; }
+std::shared_ptr<BusArray> AudioUnit::inputBusses() {
+  return nullptr;
+}
+std::shared_ptr<BusArray> AudioUnit::outputBusses() {
+  return nullptr;
+}
+std::shared_ptr<ParameterTree> AudioUnit::parameterTree() {
+  return parameterTree_;
+}
 void AudioUnit::setParameterTree(std::shared_ptr<ParameterTree> tree) {
   parameterTree_ = std::move(tree);
 }
@@ -53,9 +59,9 @@ void AudioUnit::checkChannelCapabilities() {
     const bool outOk = caps[i + 1] == -1 || caps[i + 1] == outChannels;
     if (inOk && outOk) return;
   }
-  throw Error(status::formatNotSupported,
-              "channel configuration " + std::to_string(inChannels) + " in, " +
-                  std::to_string(outChannels) + " out is not supported");
+  throw Error(status::formatNotSupported, "channel configuration " + std::to_string(inChannels) +
+                                              " in, " + std::to_string(outChannels) +
+                                              " out is not supported");
 }
 
 void AudioUnit::allocateRenderResources() {
@@ -101,21 +107,37 @@ std::optional<plist::Dictionary> AudioUnit::fullState() {
 
 void AudioUnit::setFullState(const std::optional<plist::Dictionary>&) {}
 
-std::optional<plist::Dictionary> AudioUnit::fullStateForDocument() { return fullState(); }
+std::optional<plist::Dictionary> AudioUnit::fullStateForDocument() {
+  return fullState();
+}
 
 void AudioUnit::setFullStateForDocument(const std::optional<plist::Dictionary>& state) {
   setFullState(state);
 }
 
-bool AudioUnit::shouldBypassEffect() { return bypass_; }
-void AudioUnit::setShouldBypassEffect(bool bypass) { bypass_ = bypass; }
+bool AudioUnit::shouldBypassEffect() {
+  return bypass_;
+}
+void AudioUnit::setShouldBypassEffect(bool bypass) {
+  bypass_ = bypass;
+}
 
-std::vector<int> AudioUnit::channelCapabilities() { return {}; }
-double AudioUnit::latency() { return 0.0; }
-double AudioUnit::tailTime() { return 0.0; }
+std::vector<int> AudioUnit::channelCapabilities() {
+  return {};
+}
+double AudioUnit::latency() {
+  return 0.0;
+}
+double AudioUnit::tailTime() {
+  return 0.0;
+}
 
-std::vector<std::shared_ptr<Preset>> AudioUnit::factoryPresets() { return {}; }
-std::shared_ptr<Preset> AudioUnit::currentPreset() { return currentPreset_; }
+std::vector<std::shared_ptr<Preset>> AudioUnit::factoryPresets() {
+  return {};
+}
+std::shared_ptr<Preset> AudioUnit::currentPreset() {
+  return currentPreset_;
+}
 void AudioUnit::setCurrentPreset(std::shared_ptr<Preset> preset) {
   currentPreset_ = std::move(preset);
 }

@@ -59,7 +59,9 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
 
   // Set by the host before it allocates; may be empty.
   const MusicalContextBlock& musicalContextBlock() const { return musicalContextBlock_; }
-  void setMusicalContextBlock(MusicalContextBlock block) { musicalContextBlock_ = std::move(block); }
+  void setMusicalContextBlock(MusicalContextBlock block) {
+    musicalContextBlock_ = std::move(block);
+  }
 
   bool renderResourcesAllocated() const { return allocated_; }
   // Base part: checks every bus format against channelCapabilities() and

@@ -14,7 +14,9 @@ class Format {
   static constexpr uint32_t kMaxChannels = 8;
 
   Format(double sampleRate, uint32_t channelCount, CommonFormat commonFormat, bool interleaved)
-      : sampleRate_(sampleRate), channelCount_(channelCount), commonFormat_(commonFormat),
+      : sampleRate_(sampleRate),
+        channelCount_(channelCount),
+        commonFormat_(commonFormat),
         interleaved_(interleaved) {}
 
   // 32-bit float samples, one buffer per channel. None when the rate is not a

@@ -49,7 +49,8 @@ class ParameterTree;
 
 using ValueObserver = std::function<void(Parameter& parameter, float value)>;
 using ValueProvider = std::function<float(Parameter& parameter)>;
-using StringFromValueCallback = std::function<std::string(Parameter& parameter, const float* value)>;
+using StringFromValueCallback =
+    std::function<std::string(Parameter& parameter, const float* value)>;
 using ParameterObserver = std::function<void(ParamAddress address, float value)>;
 
 // Opaque registration of a parameter observer; empty when it holds none.
@@ -111,7 +112,8 @@ class ParameterTree : public std::enable_shared_from_this<ParameterTree> {
       const std::vector<std::string>& valueStrings,
       const std::vector<ParamAddress>& dependentParameters);
   // A tree of the given parameters, in the given order.
-  static std::shared_ptr<ParameterTree> createTree(std::vector<std::shared_ptr<Parameter>> children);
+  static std::shared_ptr<ParameterTree> createTree(
+      std::vector<std::shared_ptr<Parameter>> children);
 
   const std::vector<std::shared_ptr<Parameter>>& allParameters() const { return children_; }
   // The first parameter with that address, or null.

@@ -6,7 +6,9 @@ namespace plist {
 
 Value::Value(Dictionary d) : v_(std::make_unique<Dictionary>(std::move(d))) {}
 
-Value::Value(const Value& other) : v_(std::string()) { *this = other; }
+Value::Value(const Value& other) : v_(std::string()) {
+  *this = other;
+}
 
 Value& Value::operator=(const Value& other) {
   if (this == &other) return *this;

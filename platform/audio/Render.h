@@ -81,15 +81,15 @@ union RenderEvent {
 };
 
 // Renders the unit's input for a time stamp and frame count into `inputData`.
-using PullInputBlock = std::function<Status(RenderActionFlags* actionFlags,
-                                            const TimeStamp* timestamp, uint32_t frameCount,
-                                            int64_t inputBusNumber, BufferList* inputData)>;
+using PullInputBlock =
+    std::function<Status(RenderActionFlags* actionFlags, const TimeStamp* timestamp,
+                         uint32_t frameCount, int64_t inputBusNumber, BufferList* inputData)>;
 
 // The host's musical context; answers true when the values are valid.
-using MusicalContextBlock = std::function<bool(
-    double* currentTempo, double* timeSignatureNumerator, int64_t* timeSignatureDenominator,
-    double* currentBeatPosition, int64_t* sampleOffsetToNextBeat,
-    double* currentMeasureDownbeatPosition)>;
+using MusicalContextBlock =
+    std::function<bool(double* currentTempo, double* timeSignatureNumerator,
+                       int64_t* timeSignatureDenominator, double* currentBeatPosition,
+                       int64_t* sampleOffsetToNextBeat, double* currentMeasureDownbeatPosition)>;
 
 // One render cycle [render thread]. `realtimeEventListHead` may be null (no
 // events); `pullInputBlock` may be null or empty (no input connected).

@@ -16,50 +16,51 @@ Bitmap::Bitmap(int width, int height)
       height_(std::max(height, 0)),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_),
                cairo_surface_destroy) {
-    // Cairo refuses sizes beyond its limit (32767 pixels a side) or memory;
-    // such a bitmap is empty rather than one that cannot be read.
-    if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
-        width_ = height_ = 0;
-        surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0), cairo_surface_destroy);
-    }
+  // Cairo refuses sizes beyond its limit (32767 pixels a side) or memory;
+  // such a bitmap is empty rather than one that cannot be read.
+  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+    width_ = height_ = 0;
+    surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0), cairo_surface_destroy);
+  }
 }
 
 namespace {
 int pixelsFor(double points, double scale) {
-    const double n = std::ceil(points * scale);
-    if (!(n > 0)) return 0;
-    return n > 1e6 ? 1000000 : static_cast<int>(n);  // beyond Cairo's limit: empty
+  const double n = std::ceil(points * scale);
+  if (!(n > 0)) return 0;
+  return n > 1e6 ? 1000000 : static_cast<int>(n);  // beyond Cairo's limit: empty
 }
 }  // namespace
 
 Bitmap Bitmap::of(const Image& image, double scale) {
-    Bitmap bitmap(pixelsFor(image.size().width, scale), pixelsFor(image.size().height, scale));
-    bitmap.scale_ = scale;
-    if (bitmap.width_ > 0 && bitmap.height_ > 0) {
-        CairoContext context(bitmap, scale);
-        image.draw(context, Rect{0, 0, image.size().width, image.size().height});
-    }
-    cairo_surface_flush(bitmap.surface());
-    return bitmap;
+  Bitmap bitmap(pixelsFor(image.size().width, scale), pixelsFor(image.size().height, scale));
+  bitmap.scale_ = scale;
+  if (bitmap.width_ > 0 && bitmap.height_ > 0) {
+    CairoContext context(bitmap, scale);
+    image.draw(context, Rect{0, 0, image.size().width, image.size().height});
+  }
+  cairo_surface_flush(bitmap.surface());
+  return bitmap;
 }
 
 Bitmap::Pixel Bitmap::pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
-    cairo_surface_t* s = surface_.get();
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    std::uint32_t argb;
-    std::memcpy(&argb, row + 4 * x, sizeof argb);
-    return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-            static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  cairo_surface_t* s = surface_.get();
+  const unsigned char* row =
+      cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+  std::uint32_t argb;
+  std::memcpy(&argb, row + 4 * x, sizeof argb);
+  return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+          static_cast<std::uint8_t>(argb), static_cast<std::uint8_t>(argb >> 24)};
 }
 
 Bitmap::Pixel Bitmap::pixelAtPoint(double x, double y) const {
-    return pixel(static_cast<int>(std::floor(x * scale_)), static_cast<int>(std::floor(y * scale_)));
+  return pixel(static_cast<int>(std::floor(x * scale_)), static_cast<int>(std::floor(y * scale_)));
 }
 
 bool Bitmap::writePNG(const std::string& path) const {
-    if (width_ == 0 || height_ == 0) return false;
-    return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  if (width_ == 0 || height_ == 0) return false;
+  return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace gfx

@@ -15,37 +15,37 @@ namespace gfx {
 class Image;
 
 class Bitmap {
-public:
-    struct Pixel {
-        std::uint8_t r = 0, g = 0, b = 0, a = 0;  // premultiplied by a
-        friend bool operator==(const Pixel&, const Pixel&) = default;
-    };
+ public:
+  struct Pixel {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;  // premultiplied by a
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+  };
 
-    // A fully transparent bitmap; negative sizes count as 0.
-    Bitmap(int width, int height);
+  // A fully transparent bitmap; negative sizes count as 0.
+  Bitmap(int width, int height);
 
-    // The image drawn at `scale` pixels per point into a transparent bitmap
-    // of ceil(size × scale) pixels (none for a size of 0 or less).
-    static Bitmap of(const Image& image, double scale = 1.0);
+  // The image drawn at `scale` pixels per point into a transparent bitmap
+  // of ceil(size × scale) pixels (none for a size of 0 or less).
+  static Bitmap of(const Image& image, double scale = 1.0);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    double scale() const { return scale_; }
-    // Transparent outside the bitmap.
-    Pixel pixel(int x, int y) const;
-    // The pixel under a point given in points (scaled, floored).
-    Pixel pixelAtPoint(double x, double y) const;
+  int width() const { return width_; }
+  int height() const { return height_; }
+  double scale() const { return scale_; }
+  // Transparent outside the bitmap.
+  Pixel pixel(int x, int y) const;
+  // The pixel under a point given in points (scaled, floored).
+  Pixel pixelAtPoint(double x, double y) const;
 
-    // False when the file cannot be written.
-    bool writePNG(const std::string& path) const;
+  // False when the file cannot be written.
+  bool writePNG(const std::string& path) const;
 
-    cairo_surface_t* surface() const { return surface_.get(); }
+  cairo_surface_t* surface() const { return surface_.get(); }
 
-private:
-    int width_ = 0;
-    int height_ = 0;
-    double scale_ = 1.0;
-    std::shared_ptr<cairo_surface_t> surface_;
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  double scale_ = 1.0;
+  std::shared_ptr<cairo_surface_t> surface_;
 };
 
 }  // namespace gfx

@@ -9,40 +9,40 @@
 namespace gfx {
 
 struct Point {
-    double x = 0;
-    double y = 0;
-    friend constexpr bool operator==(const Point&, const Point&) = default;
+  double x = 0;
+  double y = 0;
+  friend constexpr bool operator==(const Point&, const Point&) = default;
 };
 
 struct Size {
-    double width = 0;
-    double height = 0;
-    friend constexpr bool operator==(const Size&, const Size&) = default;
+  double width = 0;
+  double height = 0;
+  friend constexpr bool operator==(const Size&, const Size&) = default;
 };
 
 struct Rect {
-    Point origin;
-    Size size;
+  Point origin;
+  Size size;
 
-    constexpr Rect() = default;
-    constexpr Rect(Point o, Size s) : origin(o), size(s) {}
-    constexpr Rect(double x, double y, double width, double height)
-        : origin{x, y}, size{width, height} {}
+  constexpr Rect() = default;
+  constexpr Rect(Point o, Size s) : origin(o), size(s) {}
+  constexpr Rect(double x, double y, double width, double height)
+      : origin{x, y}, size{width, height} {}
 
-    // Standardised accessors: minimum edge and absolute size.
-    double minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
-    double minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
-    double width() const { return std::fabs(size.width); }
-    double height() const { return std::fabs(size.height); }
-    double maxX() const { return minX() + width(); }
-    double maxY() const { return minY() + height(); }
-    double midX() const { return minX() + width() * 0.5; }
-    double midY() const { return minY() + height() * 0.5; }
+  // Standardised accessors: minimum edge and absolute size.
+  double minX() const { return size.width < 0 ? origin.x + size.width : origin.x; }
+  double minY() const { return size.height < 0 ? origin.y + size.height : origin.y; }
+  double width() const { return std::fabs(size.width); }
+  double height() const { return std::fabs(size.height); }
+  double maxX() const { return minX() + width(); }
+  double maxY() const { return minY() + height(); }
+  double midX() const { return minX() + width() * 0.5; }
+  double midY() const { return minY() + height() * 0.5; }
 
-    Rect standardized() const { return {minX(), minY(), width(), height()}; }
-    bool isEmpty() const { return size.width == 0 || size.height == 0; }
+  Rect standardized() const { return {minX(), minY(), width(), height()}; }
+  bool isEmpty() const { return size.width == 0 || size.height == 0; }
 
-    friend constexpr bool operator==(const Rect&, const Rect&) = default;
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
 }  // namespace gfx

@@ -17,34 +17,34 @@ namespace gfx {
 class Context;
 
 class Image {
-public:
-    // Called with the rectangle being drawn, in the image's own
-    // coordinates; answers whether it drew.
-    using DrawingHandler = std::function<bool(const Rect&)>;
+ public:
+  // Called with the rectangle being drawn, in the image's own
+  // coordinates; answers whether it drew.
+  using DrawingHandler = std::function<bool(const Rect&)>;
 
-    static std::shared_ptr<Image> make(Size size, bool flipped, DrawingHandler handler);
+  static std::shared_ptr<Image> make(Size size, bool flipped, DrawingHandler handler);
 
-    Size size() const { return size_; }
-    bool isFlipped() const { return flipped_; }
+  Size size() const { return size_; }
+  bool isFlipped() const { return flipped_; }
 
-    // Draws the image into dest (in the context's user space), scaled to
-    // fill it: saves the context's state, maps the image's coordinates onto
-    // dest, makes the context current on this thread, runs the handler once
-    // and restores everything. Answers the handler's answer; an image of no
-    // area, or without a handler, draws nothing and answers false.
-    bool draw(Context& context, const Rect& dest) const;
+  // Draws the image into dest (in the context's user space), scaled to
+  // fill it: saves the context's state, maps the image's coordinates onto
+  // dest, makes the context current on this thread, runs the handler once
+  // and restores everything. Answers the handler's answer; an image of no
+  // area, or without a handler, draws nothing and answers false.
+  bool draw(Context& context, const Rect& dest) const;
 
-    // Runs the handler as it stands, in whatever context is current (none
-    // included), with the image's own bounds.
-    bool runHandler() const;
+  // Runs the handler as it stands, in whatever context is current (none
+  // included), with the image's own bounds.
+  bool runHandler() const;
 
-    Image(Size size, bool flipped, DrawingHandler handler)
-        : size_(size), flipped_(flipped), handler_(std::move(handler)) {}
+  Image(Size size, bool flipped, DrawingHandler handler)
+      : size_(size), flipped_(flipped), handler_(std::move(handler)) {}
 
-private:
-    Size size_;
-    bool flipped_;
-    DrawingHandler handler_;
+ private:
+  Size size_;
+  bool flipped_;
+  DrawingHandler handler_;
 };
 
 }  // namespace gfx

@@ -19,8 +19,10 @@ TEST(Deq22, RunsTheRecursionFromTheCarriedSamples) {
 TEST(Vtabi, InterpolatesAndHoldsTheEnds) {
   const float table[3] = {-1.0f, 0.0f, 4.0f};
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case { float x, expected; };
-  const Case cases[] = {{-5.0f, -1.0f}, {0.0f, -1.0f}, {0.5f, -0.5f}, {1.25f, 1.0f},
+  struct Case {
+    float x, expected;
+  };
+  const Case cases[] = {{-5.0f, -1.0f}, {0.0f, -1.0f}, {0.5f, -0.5f},      {1.25f, 1.0f},
                         {2.0f, 4.0f},   {9.0f, 4.0f},  {-INFINITY, -1.0f}, {INFINITY, 4.0f}};
   for (const auto& c : cases) {
     float y = 7.0f;
@@ -43,11 +45,12 @@ TEST(MeanMagnitudeAndScale, WorkInPlace) {
 TEST(Vtabi, LongBlocksGiveTheSampleBySampleResults) {
   // Long enough for the wide path; every kind of position, in place and not.
   std::vector<float> table(33);
-  for (std::size_t i = 0; i < table.size(); ++i) table[i] = std::sin(0.4f * static_cast<float>(i)) - 0.1f;
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = std::sin(0.4f * static_cast<float>(i)) - 0.1f;
   std::vector<float> x;
   for (int i = -400; i <= 400; ++i) x.push_back(static_cast<float>(i) * 0.0137f);
-  for (float e : {-INFINITY, INFINITY, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 3.0f, -3.0f,
-                  2.99999f, 1e30f, -1e30f})
+  for (float e : {-INFINITY, INFINITY, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 3.0f,
+                  -3.0f, 2.99999f, 1e30f, -1e30f})
     x.push_back(e);
   const float scale = 16.0f / 3.0f, offset = 16.0f;
   std::vector<float> expected(x.size());
@@ -64,8 +67,10 @@ TEST(Vtabi, LongBlocksGiveTheSampleBySampleResults) {
     }
   }
   std::vector<float> y(x.size());
-  accel::vtabi(x.data(), scale, offset, table.data(), 33, y.data(), static_cast<std::ptrdiff_t>(x.size()));
+  accel::vtabi(x.data(), scale, offset, table.data(), 33, y.data(),
+               static_cast<std::ptrdiff_t>(x.size()));
   EXPECT_EQ(y, expected);
-  accel::vtabi(x.data(), scale, offset, table.data(), 33, x.data(), static_cast<std::ptrdiff_t>(x.size()));
+  accel::vtabi(x.data(), scale, offset, table.data(), 33, x.data(),
+               static_cast<std::ptrdiff_t>(x.size()));
   EXPECT_EQ(x, expected);
 }

@@ -15,10 +15,9 @@ class StereoUnit : public au::AudioUnit {
  public:
   StereoUnit() : AudioUnit(kDesc, au::InstantiationOptions::none) {
     const auto f = *au::Format::standard(44100, 2);
-    in_ = std::make_shared<au::BusArray>(this, au::BusType::input,
-                                         std::vector{au::Bus::create(f)});
-    out_ = std::make_shared<au::BusArray>(this, au::BusType::output,
-                                          std::vector{au::Bus::create(f)});
+    in_ = std::make_shared<au::BusArray>(this, au::BusType::input, std::vector{au::Bus::create(f)});
+    out_ =
+        std::make_shared<au::BusArray>(this, au::BusType::output, std::vector{au::Bus::create(f)});
   }
   std::shared_ptr<au::BusArray> inputBusses() override { return in_; }
   std::shared_ptr<au::BusArray> outputBusses() override { return out_; }
@@ -106,7 +105,8 @@ TEST(Format, StandardFormatsAreFloatNonInterleavedAndInvalidOnesAreRefused) {
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->isStandard());
   EXPECT_EQ(f->channelCount(), 2u);
-  for (double rate : {0.0, -1.0, std::nan(""), double(INFINITY)}) EXPECT_FALSE(au::Format::standard(rate, 2));
+  for (double rate : {0.0, -1.0, std::nan(""), double(INFINITY)})
+    EXPECT_FALSE(au::Format::standard(rate, 2));
   EXPECT_FALSE(au::Format::standard(44100, 0));
   EXPECT_FALSE(au::Format::standard(44100, au::Format::kMaxChannels + 1));
   auto bus = au::Bus::create(*f);

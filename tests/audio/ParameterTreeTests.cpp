@@ -35,8 +35,9 @@ TEST_F(Tree, ASetValueReachesTheValueObserverBeforeEveryParameterObserver) {
   tree->setImplementorValueObserver([&](au::Parameter& p, float v) {
     calls.push_back("impl " + p.identifier() + " " + std::to_string(v));
   });
-  tree->tokenByAddingParameterObserver(
-      [&](au::ParamAddress addr, float v) { calls.push_back("obs1 " + std::to_string(addr) + " " + std::to_string(v)); });
+  tree->tokenByAddingParameterObserver([&](au::ParamAddress addr, float v) {
+    calls.push_back("obs1 " + std::to_string(addr) + " " + std::to_string(v));
+  });
   tree->tokenByAddingParameterObserver(
       [&](au::ParamAddress addr, float) { calls.push_back("obs2 " + std::to_string(addr)); });
   b->setValue(0.25f);
@@ -77,8 +78,9 @@ TEST_F(Tree, ARemovedObserverIsNotToldAndAnObserverMayRemoveItself) {
 TEST_F(Tree, StringsComeFromTheCallbackOrElseTheNumber) {
   float v = 0.5f;
   EXPECT_EQ(a->stringFromValue(&v), "0.5");
-  tree->setImplementorStringFromValueCallback(
-      [](au::Parameter& p, const float* value) { return p.identifier() + (value ? "=v" : "=cur"); });
+  tree->setImplementorStringFromValueCallback([](au::Parameter& p, const float* value) {
+    return p.identifier() + (value ? "=v" : "=cur");
+  });
   EXPECT_EQ(a->stringFromValue(&v), "a=v");
   EXPECT_EQ(a->stringFromValue(nullptr), "a=cur");
 }

@@ -42,11 +42,12 @@ TEST(PropertyList, NumbersOfEveryKindConvertAndOtherKindsDoNot) {
 }
 
 TEST(PropertyList, AFloatDictionaryFailsWholeWhenOneEntryIsNotANumber) {
-  const auto good = plist::asFloat32Dictionary(Value(Dictionary{{"a", Value(0.25f)}, {"b", Value(1)}}));
+  const auto good =
+      plist::asFloat32Dictionary(Value(Dictionary{{"a", Value(0.25f)}, {"b", Value(1)}}));
   ASSERT_TRUE(good);
   EXPECT_EQ(good->at("a"), 0.25f);
   EXPECT_EQ(good->at("b"), 1.0f);
-  EXPECT_FALSE(plist::asFloat32Dictionary(
-      Value(Dictionary{{"a", Value(0.25f)}, {"b", Value("x")}})));
+  EXPECT_FALSE(
+      plist::asFloat32Dictionary(Value(Dictionary{{"a", Value(0.25f)}, {"b", Value("x")}})));
   EXPECT_FALSE(plist::asFloat32Dictionary(Value(0.25f)));
 }

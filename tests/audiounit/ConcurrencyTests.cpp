@@ -15,10 +15,11 @@ TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
   constexpr uint32_t kFrames = 256;
   u.unit->setMaximumFramesToRender(kFrames);
   std::atomic<int> cycle{0};
-  u.unit->setMusicalContextBlock([&cycle](double* bpm, double*, int64_t*, double*, int64_t*, double*) {
-    *bpm = 90.0 + (cycle.load(std::memory_order_relaxed) % 7) * 10.0;
-    return cycle.load(std::memory_order_relaxed) % 3 == 0;  // host tempo every third cycle
-  });
+  u.unit->setMusicalContextBlock(
+      [&cycle](double* bpm, double*, int64_t*, double*, int64_t*, double*) {
+        *bpm = 90.0 + (cycle.load(std::memory_order_relaxed) % 7) * 10.0;
+        return cycle.load(std::memory_order_relaxed) % 3 == 0;  // host tempo every third cycle
+      });
   u.unit->allocateRenderResources();
   const au::RenderBlock render = u.unit->renderBlock();
 

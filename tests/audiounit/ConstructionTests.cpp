@@ -38,9 +38,11 @@ TEST_F(Construction, AFreshUnitHasOneStereoFloatBusEachWayAndHostTempo120) {
 
 TEST_F(Construction, UserTempoIsClampedTo20To300AndMarksTheSourceUser) {
   const double inf = std::numeric_limits<double>::infinity();
-  struct Case { double in, out; };
-  const Case cases[] = {{10, 20},  {500, 300}, {140.5, 140.5}, {20, 20},    {300, 300},
-                        {std::nan(""), 20}, {inf, 300}, {-inf, 20}, {-5, 20}};
+  struct Case {
+    double in, out;
+  };
+  const Case cases[] = {{10, 20},           {500, 300}, {140.5, 140.5}, {20, 20}, {300, 300},
+                        {std::nan(""), 20}, {inf, 300}, {-inf, 20},     {-5, 20}};
   for (const auto& c : cases) {
     UnitWithKernel fresh;
     fresh.unit->setUserTempo(c.in);
@@ -69,7 +71,11 @@ TEST_F(Construction, BypassGoesToTheKernelAndThroughTheTree) {
 }
 
 TEST_F(Construction, AFailingBaseOrBusMakesConstructionThrowThatError) {
-  struct Case { au::fault::Point point; int skip; const char* what; };
+  struct Case {
+    au::fault::Point point;
+    int skip;
+    const char* what;
+  };
   const Case cases[] = {{au::fault::Point::audioUnitInit, 0, "base"},
                         {au::fault::Point::busInit, 0, "input bus"},
                         {au::fault::Point::busInit, 1, "output bus"}};

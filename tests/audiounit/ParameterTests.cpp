@@ -11,9 +11,9 @@ const float kDefaultGain = (std::pow(10.0f, 0.7f) - 1.0f) / 9.0f;
 }  // namespace
 
 TEST_F(Parameters, TheTreeListsFourteenParametersInAddressOrder) {
-  const char* ids[] = {"bite", "curve", "haze",  "heft",  "scrub", "tilt",  "volume",
+  const char* ids[] = {"bite",   "curve", "haze", "heft",  "scrub", "tilt",  "volume",
                        "bypass", "harsh", "numb", "tangy", "cheap", "dizzy", "sync"};
-  const char* names[] = {"Bite", "Curve", "Haze",  "Heft",  "Scrub", "Tilt",  "Volume",
+  const char* names[] = {"Bite",   "Curve", "Haze", "Heft",  "Scrub", "Tilt",  "Volume",
                          "Bypass", "Harsh", "Numb", "Tangy", "Cheap", "Dizzy", "Sync"};
   const auto& all = unit->parameterTree()->allParameters();
   ASSERT_EQ(all.size(), 14u);
@@ -47,7 +47,9 @@ TEST_F(Parameters, ANewUnitReadsTheDefaultsAndSyncingChangesNoKernelField) {
 }
 
 TEST_F(Parameters, VolumeFollowsTheVolumeLawBothWays) {
-  struct Case { float value, gain; };
+  struct Case {
+    float value, gain;
+  };
   for (const Case c : {Case{0.7f, kDefaultGain}, Case{0.0f, 0.0f}, Case{1.0f, 1.0f}}) {
     param(6)->setValue(c.value);
     EXPECT_NEAR(kernel->volume(), c.gain, 1e-6f) << c.value;
@@ -56,7 +58,10 @@ TEST_F(Parameters, VolumeFollowsTheVolumeLawBothWays) {
 }
 
 TEST_F(Parameters, SwitchesAreOnOnlyAboveOneHalf) {
-  struct Case { float value; bool on; };
+  struct Case {
+    float value;
+    bool on;
+  };
   for (const Case c : {Case{0.5f, false}, Case{0.50001f, true}, Case{1.0f, true},
                        Case{std::nanf(""), false}, Case{0.0f, false}}) {
     param(9)->setValue(c.value);
@@ -81,9 +86,13 @@ TEST_F(Parameters, AddressesAbove13AreIgnored) {
 }
 
 TEST_F(Parameters, TheStringCallbackShowsOnOffOrThreeDecimals) {
-  struct Case { uint64_t address; float value; const char* text; };
-  const Case cases[] = {{8, 1.0f, "On"},     {8, 0.5f, "Off"},   {8, 0.0f, "Off"},
-                        {0, 0.5f, "0.500"},  {5, 0.1234f, "0.123"}, {7, std::nanf(""), "Off"}};
+  struct Case {
+    uint64_t address;
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {{8, 1.0f, "On"},    {8, 0.5f, "Off"},      {8, 0.0f, "Off"},
+                        {0, 0.5f, "0.500"}, {5, 0.1234f, "0.123"}, {7, std::nanf(""), "Off"}};
   for (const auto& c : cases) {
     float v = c.value;
     EXPECT_EQ(param(c.address)->stringFromValue(&v), c.text) << c.address << " " << c.value;
@@ -98,7 +107,7 @@ TEST_F(Parameters, ATreeThatOutlivesItsUnitKeepsStoredValuesAndIgnoresWrites) {
   unit.reset();
   EXPECT_EQ(tree->parameterWithAddress(0)->value(), 0.25f);
   EXPECT_EQ(tree->parameterWithAddress(6)->value(), 0.7f);  // stored start value
-  tree->parameterWithAddress(1)->setValue(0.9f);             // no unit: only stored
+  tree->parameterWithAddress(1)->setValue(0.9f);            // no unit: only stored
   EXPECT_EQ(tree->parameterWithAddress(1)->value(), 0.9f);
   EXPECT_EQ(kernel->curve(), 0.5f);
 }

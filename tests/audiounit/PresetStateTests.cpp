@@ -22,10 +22,11 @@ struct Presets : ::testing::Test, UnitWithKernel {
 
   // Allocates and runs one empty render cycle whose musical context reports bpm.
   int32_t renderCycleWithHostTempo(double bpm) {
-    unit->setMusicalContextBlock([bpm](double* tempo, double*, int64_t*, double*, int64_t*, double*) {
-      *tempo = bpm;
-      return true;
-    });
+    unit->setMusicalContextBlock(
+        [bpm](double* tempo, double*, int64_t*, double*, int64_t*, double*) {
+          *tempo = bpm;
+          return true;
+        });
     unit->allocateRenderResources();
     au::BufferList none;
     au::RenderActionFlags flags = 0;
@@ -45,14 +46,16 @@ Dictionary withParams(Dictionary params) {
 
 void expectValues(const std::vector<float>& got, const std::vector<float>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6f) << "address " << i;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], 1e-6f) << "address " << i;
 }
 
 }  // namespace
 
 TEST_F(Presets, SevenFactoryPresetsAreMadeAnewOnEveryRead) {
-  const char* names[] = {"Default",        "Captain Tremolo",            "Broken Leslie",
-                         "Delayed Gratification", "London Orbital", "The Lost Art of Forgetting",
+  const char* names[] = {"Default",        "Captain Tremolo",
+                         "Broken Leslie",  "Delayed Gratification",
+                         "London Orbital", "The Lost Art of Forgetting",
                          "Death Spiral"};
   const auto a = unit->factoryPresets(), b = unit->factoryPresets();
   ASSERT_EQ(a.size(), 7u);
@@ -122,17 +125,24 @@ TEST_F(Presets, FullStateHoldsTheBaseEntriesAndAll14Parameters) {
 }
 
 TEST_F(Presets, RestoringStateSetsOnlyWellTypedKnownEntries) {
-  struct Case { const char* what; std::optional<Dictionary> state; float bite, curve; };
+  struct Case {
+    const char* what;
+    std::optional<Dictionary> state;
+    float bite, curve;
+  };
   const Case cases[] = {
       {"bite only", withParams({{"bite", Value(0.25f)}}), 0.25f, 0.5f},
-      {"numbers of other kinds", withParams({{"bite", Value(0.25)}, {"curve", Value(1)}}), 0.25f, 1.0f},
+      {"numbers of other kinds", withParams({{"bite", Value(0.25)}, {"curve", Value(1)}}), 0.25f,
+       1.0f},
       {"case-sensitive key", withParams({{"Bite", Value(0.25f)}}), 0.5f, 0.5f},
-      {"one bad value spoils all", withParams({{"bite", Value(0.25f)}, {"curve", Value("x")}}), 0.5f, 0.5f},
+      {"one bad value spoils all", withParams({{"bite", Value(0.25f)}, {"curve", Value("x")}}),
+       0.5f, 0.5f},
       {"params not a dictionary", Dictionary{{"wobblitude_params", Value(0.25f)}}, 0.5f, 0.5f},
       {"no params", Dictionary{{"other", Value(1)}}, 0.5f, 0.5f},
       {"empty", Dictionary{}, 0.5f, 0.5f},
       {"none", std::nullopt, 0.5f, 0.5f},
-      {"unknown key skipped", withParams({{"nope", Value(1.0f)}, {"curve", Value(0.125f)}}), 0.5f, 0.125f},
+      {"unknown key skipped", withParams({{"nope", Value(1.0f)}, {"curve", Value(0.125f)}}), 0.5f,
+       0.125f},
   };
   for (const auto& c : cases) {
     UnitWithKernel fresh;
@@ -157,7 +167,12 @@ TEST_F(Presets, TheUserTempoIsSavedInDocumentsOnlyWhileUserSet) {
 }
 
 TEST_F(Presets, RestoringADocumentTempoClampsItAndMakesItUser) {
-  struct Case { const char* what; std::optional<Value> tempo; double expected; TempoSource source; };
+  struct Case {
+    const char* what;
+    std::optional<Value> tempo;
+    double expected;
+    TempoSource source;
+  };
   const Case cases[] = {{"500 clamps", Value(500.0), 300, TempoSource::user},
                         {"integer accepted", Value(int64_t{90}), 90, TempoSource::user},
                         {"NaN gives 20", Value(std::nan("")), 20, TempoSource::user},

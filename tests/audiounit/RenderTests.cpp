@@ -69,7 +69,10 @@ struct Rendering : ::testing::Test, UnitWithKernel {
                    const au::PullInputBlock* pullBlock = nullptr, bool noPull = false) {
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
-    return render(&flags, &ts, frames, 0, &b.list, events, noPull ? nullptr : pullBlock ? pullBlock : &pull);
+    return render(&flags, &ts, frames, 0, &b.list, events,
+                  noPull      ? nullptr
+                  : pullBlock ? pullBlock
+                              : &pull);
   }
 
   // What a separate kernel in the same state makes of the pulled input.
@@ -129,10 +132,18 @@ TEST_F(Rendering, AFailingPullIsAnsweredAndTheCycleStopsThere) {
 }
 
 TEST_F(Rendering, TheHostTempoIsTakenUnclampedOnlyWhenValidAndAboveZero) {
-  struct Case { bool valid; double tempo; double expected; TempoSource source; };
-  const Case cases[] = {{true, 96, 96, TempoSource::host},     {true, 999, 999, TempoSource::host},
-                        {true, 5, 5, TempoSource::host},       {true, 0, 150, TempoSource::user},
-                        {true, -10, 150, TempoSource::user},   {false, 96, 150, TempoSource::user},
+  struct Case {
+    bool valid;
+    double tempo;
+    double expected;
+    TempoSource source;
+  };
+  const Case cases[] = {{true, 96, 96, TempoSource::host},
+                        {true, 999, 999, TempoSource::host},
+                        {true, 5, 5, TempoSource::host},
+                        {true, 0, 150, TempoSource::user},
+                        {true, -10, 150, TempoSource::user},
+                        {false, 96, 150, TempoSource::user},
                         {true, std::nan(""), 150, TempoSource::user}};
   for (const auto& c : cases) {
     UnitWithKernel fresh;
@@ -162,11 +173,13 @@ TEST_F(Rendering, ParameterEventsGoToTheKernelInOrderAndSkipOtherTypesAndAddress
   param(9)->setValue(1.0f);
   int told = 0;
   unit->parameterTree()->tokenByAddingParameterObserver([&](au::ParamAddress, float) { ++told; });
-  au::RenderEvent events[] = {
-      parameterEvent(0, 0.2f), parameterEvent(0, 0.9f),
-      parameterEvent(1, 0.1f, au::RenderEventType::parameterRamp), parameterEvent(14, 1.0f),
-      parameterEvent(2, 0.1f, au::RenderEventType::midi), parameterEvent(6, 0.7f),
-      parameterEvent(9, 0.5f)};
+  au::RenderEvent events[] = {parameterEvent(0, 0.2f),
+                              parameterEvent(0, 0.9f),
+                              parameterEvent(1, 0.1f, au::RenderEventType::parameterRamp),
+                              parameterEvent(14, 1.0f),
+                              parameterEvent(2, 0.1f, au::RenderEventType::midi),
+                              parameterEvent(6, 0.7f),
+                              parameterEvent(9, 0.5f)};
   for (std::size_t i = 0; i + 1 < std::size(events); ++i) events[i].head.next = &events[i + 1];
   const int before = kernel->parametersChangedCalls;
   Buffers b({1, 1}, 16);
@@ -177,8 +190,8 @@ TEST_F(Rendering, ParameterEventsGoToTheKernelInOrderAndSkipOtherTypesAndAddress
   EXPECT_NEAR(kernel->volume(), 0.4458f, 1e-4f);
   EXPECT_FALSE(kernel->numb());
   EXPECT_EQ(kernel->parametersChangedCalls - before, 4);
-  EXPECT_EQ(told, 0);                      // events bypass the tree's observers
-  EXPECT_EQ(param(0)->value(), 0.9f);      // but the tree reads the kernel
+  EXPECT_EQ(told, 0);                  // events bypass the tree's observers
+  EXPECT_EQ(param(0)->value(), 0.9f);  // but the tree reads the kernel
   EXPECT_EQ(param(0)->storedValue(), 0.5f);
 }
 
@@ -247,7 +260,8 @@ TEST_F(Rendering, ACycleLongerThanTheAllocatedFramesIsRefusedUnprocessed) {
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
     Buffers early(channels, 8);  // nothing allocated yet
-    EXPECT_EQ(block(&flags, &ts, 8, 0, &early.list, nullptr, &pull), au::status::tooManyFramesToProcess);
+    EXPECT_EQ(block(&flags, &ts, 8, 0, &early.list, nullptr, &pull),
+              au::status::tooManyFramesToProcess);
     fresh.unit->allocateRenderResources();
     Buffers b(channels, kMaxFrames + 1);
     EXPECT_EQ(block(&flags, &ts, kMaxFrames + 1, 0, &b.list, nullptr, &pull),
@@ -257,7 +271,12 @@ TEST_F(Rendering, ACycleLongerThanTheAllocatedFramesIsRefusedUnprocessed) {
 }
 
 TEST_F(Rendering, AllocationGivesTheOutputTheInputFormatAndSizesTheKernel) {
-  struct Case { double inRate; uint32_t inChannels; double outRate; uint32_t outChannels; };
+  struct Case {
+    double inRate;
+    uint32_t inChannels;
+    double outRate;
+    uint32_t outChannels;
+  };
   const Case cases[] = {{48000, 2, 44100, 2}, {44100, 2, 44100, 1}, {96000, 2, 96000, 2}};
   for (const auto& c : cases) {
     UnitWithKernel fresh;
@@ -265,7 +284,8 @@ TEST_F(Rendering, AllocationGivesTheOutputTheInputFormatAndSizesTheKernel) {
     fresh.unit->inputBusses()->at(0)->setFormat(*au::Format::standard(c.inRate, c.inChannels));
     fresh.unit->outputBusses()->at(0)->setFormat(*au::Format::standard(c.outRate, c.outChannels));
     fresh.unit->allocateRenderResources();
-    EXPECT_EQ(fresh.unit->outputBusses()->at(0)->format(), *au::Format::standard(c.inRate, c.inChannels));
+    EXPECT_EQ(fresh.unit->outputBusses()->at(0)->format(),
+              *au::Format::standard(c.inRate, c.inChannels));
     EXPECT_EQ(fresh.kernel->allocatedChannels, c.inChannels);
     EXPECT_EQ(fresh.kernel->allocatedFrames, 256);
     EXPECT_EQ(fresh.kernel->allocatedRate, c.inRate);

@@ -89,7 +89,8 @@ TEST(KernelConcurrency, WritersOnOtherThreadsWhileProcessing) {
       k.parametersChanged();
     }
     k.process(in.data(), in.data(), l.data(), r.data(), kFrames);
-    for (int64_t i = 0; i < kFrames; ++i) finite = finite && std::isfinite(l[i]) && std::isfinite(r[i]);
+    for (int64_t i = 0; i < kFrames; ++i)
+      finite = finite && std::isfinite(l[i]) && std::isfinite(r[i]);
   }
   stop = true;
   main.join();

@@ -36,7 +36,8 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
     for (double hz : {0.01, 0.37, 1.0, 2.0, 7.3, 20.0, 40.0}) {
       for (double h : {0.0, 0.25, 0.4995, 0.5, 0.75}) {
         for (double offset : {0.0, M_PI}) {
-          for (double phase : {0.0, 1.0, kTwoPi / 3.0, 4.0 * M_PI / 3.0, 4.712, kTwoPi - 1e-9, 8.3}) {
+          for (double phase :
+               {0.0, 1.0, kTwoPi / 3.0, 4.0 * M_PI / 3.0, 4.712, kTwoPi - 1e-9, 8.3}) {
             for (int64_t n : {4096, 512, 100, 31}) {
               const double inc = hz * kTwoPi / rate;
               lfoGainsPlain(phase, inc, offset, h, plain.data(), n);
@@ -155,7 +156,8 @@ TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
     for (int64_t n : {200, 100}) {
       IIRKernel::processGroup(sections, blocks, n);
       for (int s = 0; s < count; ++s)
-        single[static_cast<std::size_t>(s)].process(b[static_cast<std::size_t>(s)].data() + offset, n);
+        single[static_cast<std::size_t>(s)].process(b[static_cast<std::size_t>(s)].data() + offset,
+                                                    n);
       for (auto& p : blocks) p += n;
       offset += n;
     }
@@ -183,11 +185,13 @@ TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
     const int64_t n = start == 0 ? 700 : 800;
     std::vector<float*> blocks = {a[0].data() + start, a[1].data() + start, a[2].data() + start};
     SimpleDelayKernel::processGroup(lines, blocks, n);
-    for (int k = 0; k < 3; ++k) single[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(k)].data() + start, n);
+    for (int k = 0; k < 3; ++k)
+      single[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(k)].data() + start, n);
   }
   EXPECT_EQ(a, b);
   for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(grouped[static_cast<std::size_t>(k)].currentDelay(), single[static_cast<std::size_t>(k)].currentDelay());
+    EXPECT_EQ(grouped[static_cast<std::size_t>(k)].currentDelay(),
+              single[static_cast<std::size_t>(k)].currentDelay());
 }
 
 // The rule of the delay line, one sample at a time, as plainly as it reads.
@@ -204,7 +208,8 @@ void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current
     const int64_t fl = static_cast<int64_t>(std::floor(r));
     const float frac = static_cast<float>(r - static_cast<double>(fl));
     const int64_t j = ((fl % L) + L) % L, j2 = (j + 1) % L;
-    const float y = (1.0f - frac) * ring[static_cast<std::size_t>(j)] + ring[static_cast<std::size_t>(j2)] * frac;
+    const float y = (1.0f - frac) * ring[static_cast<std::size_t>(j)] +
+                    ring[static_cast<std::size_t>(j2)] * frac;
     if (feedback > 0.0f) ring[static_cast<std::size_t>(writePos)] = x[i] + feedback * y;
     x[i] = y;
     writePos = (writePos + 1) % L;
@@ -227,7 +232,8 @@ TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
     for (auto& x : a) x = u(rng);
     auto b = a;
     line.process(a.data(), 777);
-    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(), 777);
+    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(),
+                   777);
     ASSERT_EQ(a, b) << seconds;
     ASSERT_EQ(line.currentDelay(), current);
   }
@@ -237,7 +243,8 @@ TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
     for (auto& x : a) x = u(rng);
     auto b = a;
     line.process(a.data(), 1000);
-    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(), 1000);
+    referenceDelay(ring, writePos, current, line.targetDelay(), 1000.0f, 0.9999f, 0.6f, b.data(),
+                   1000);
     ASSERT_EQ(a, b) << "block " << block;
   }
   ASSERT_EQ(line.currentDelay(), current);

@@ -54,7 +54,8 @@ TEST_P(DelayTimes, FollowScrubHeftAndTheirMean) {
   const float expected[3] = {p.a, p.b, p.c};
   for (const auto* lines : {&k.delaysL(), &k.delaysR()}) {
     for (std::size_t i = 0; i < 3; ++i) {
-      EXPECT_FLOAT_EQ(static_cast<float>((*lines)[i].targetDelay()), std::min(expected[i], 1.0f)) << i;
+      EXPECT_FLOAT_EQ(static_cast<float>((*lines)[i].targetDelay()), std::min(expected[i], 1.0f))
+          << i;
       EXPECT_EQ((*lines)[i].feedback(), 0.4f);
     }
   }

@@ -29,7 +29,8 @@ TEST(LfoRates, FreeRatesSpanCentiHertzToTwentyHertz) {
     float curve;
     double hz;
   };
-  for (const Case c : {Case{0.0f, 0.01}, Case{0.5f, 1.0}, Case{1.0f, 20.0}, Case{0.75f, std::sqrt(20.0)}}) {
+  for (const Case c :
+       {Case{0.0f, 0.01}, Case{0.5f, 1.0}, Case{1.0f, 20.0}, Case{0.75f, std::sqrt(20.0)}}) {
     WobblitudeDSPKernel k;
     k.setCurve(c.curve);
     for (double r : k.lfoRates()) EXPECT_NEAR(r, c.hz, 1e-12 * c.hz) << c.curve;
@@ -41,8 +42,9 @@ TEST(LfoRates, SyncedRatesFollowTheTempoDivision) {
     float curve;
     double tempo, hz;
   };
-  for (const Case c : {Case{0.6f, 120, 2.0}, Case{0.5f, 120, 120.0 / 90.0}, Case{0.0f, 120, 120.0 / 1920.0},
-                       Case{1.0f, 60, 8.0}, Case{0.7f, 90, 90.0 / 40.0}}) {
+  for (const Case c :
+       {Case{0.6f, 120, 2.0}, Case{0.5f, 120, 120.0 / 90.0}, Case{0.0f, 120, 120.0 / 1920.0},
+        Case{1.0f, 60, 8.0}, Case{0.7f, 90, 90.0 / 40.0}}) {
     WobblitudeDSPKernel k;
     k.setSync(true);
     k.setCurve(c.curve);
@@ -105,7 +107,8 @@ struct ChannelRig {
                          const std::array<double, 3>& inc, int channel = 0) {
     std::vector<float> out(in.size());
     kernel.processChannel(depth, offset, 1.0f, 0.0f, volume, in.data(), out.data(),
-                          static_cast<int64_t>(in.size()), channel, inc, filters, delays, lowpasses);
+                          static_cast<int64_t>(in.size()), channel, inc, filters, delays,
+                          lowpasses);
     return out;
   }
 };
@@ -115,8 +118,8 @@ TEST(ProcessChannel, CheapDropsTheLowpassStreamOrWithNumbTheHighpassOne) {
     bool cheap, numb;
     float weight;
   };
-  for (const Case c : {Case{false, false, 111.0f}, Case{false, true, 111.0f}, Case{true, false, 110.0f},
-                       Case{true, true, 101.0f}}) {
+  for (const Case c : {Case{false, false, 111.0f}, Case{false, true, 111.0f},
+                       Case{true, false, 110.0f}, Case{true, true, 101.0f}}) {
     ChannelRig rig(8);
     rig.kernel.setCheap(c.cheap);
     rig.kernel.setNumb(c.numb);
@@ -143,10 +146,12 @@ TEST(ProcessChannel, TremoloGainsFollowTheLfos) {
         if (depth == 0.0)
           ASSERT_EQ(out[i], 1.0f);
         else
-          ASSERT_NEAR(out[i], gain, 1.2e-7f * std::max(gain, 1e-3f)) << depth << " " << offset << " " << i;
+          ASSERT_NEAR(out[i], gain, 1.2e-7f * std::max(gain, 1e-3f))
+              << depth << " " << offset << " " << i;
       }
       EXPECT_NEAR(rig.kernel.lfoPhase(0, 0), inc[0] * 512, 1e-12);
-      EXPECT_NEAR(rig.kernel.lfoPhase(2, 0), std::fmod(4.0 * M_PI / 3.0 + inc[2] * 512, kTwoPi), 1e-12);
+      EXPECT_NEAR(rig.kernel.lfoPhase(2, 0), std::fmod(4.0 * M_PI / 3.0 + inc[2] * 512, kTwoPi),
+                  1e-12);
       EXPECT_EQ(rig.kernel.lfoPhase(0, 1), 0.0);  // the other channel stays
     }
   }
@@ -162,8 +167,9 @@ class RecordingKernel : public WobblitudeDSPKernel {
                       std::vector<SimpleDelayKernel>& delays,
                       std::vector<IIRKernel>& delayLowpasses) override {
     offsets[channel] = phaseOffset;
-    WobblitudeDSPKernel::processChannel(depth, phaseOffset, dry, wet, volume, input, output, frameCount,
-                                        channel, increments, filters, delays, delayLowpasses);
+    WobblitudeDSPKernel::processChannel(depth, phaseOffset, dry, wet, volume, input, output,
+                                        frameCount, channel, increments, filters, delays,
+                                        delayLowpasses);
   }
 };
 
@@ -238,7 +244,9 @@ TEST(Process, BuffersLongerThanAllocatedAreRenderedInPieces) {
   pieces.allocate(2, 100, kRate);
   auto l = noise(300, 8), r = noise(300, 9);
   std::vector<float> wl(300), wr(300), pl(300), pr(300);
-  for (int i = 0; i < 3; ++i) whole.process(l.data() + 100 * i, r.data() + 100 * i, wl.data() + 100 * i, wr.data() + 100 * i, 100);
+  for (int i = 0; i < 3; ++i)
+    whole.process(l.data() + 100 * i, r.data() + 100 * i, wl.data() + 100 * i, wr.data() + 100 * i,
+                  100);
   pieces.process(l.data(), r.data(), pl.data(), pr.data(), 300);
   EXPECT_EQ(wl, pl);
   EXPECT_EQ(wr, pr);
@@ -319,15 +327,17 @@ TEST(Process, NonFiniteInputsAndSettingsGiveFiniteOutputAndRecover) {
 // and one biquad section at a time.
 class PlainKernel : public WobblitudeDSPKernel {
  public:
-  void processChannel(double depth, double psi, float dry, float wet, float volume, const float* input,
-                      float* output, int64_t n, int channel, const std::array<double, 3>& inc,
-                      std::vector<IIRKernel>& filters, std::vector<SimpleDelayKernel>& delays,
+  void processChannel(double depth, double psi, float dry, float wet, float volume,
+                      const float* input, float* output, int64_t n, int channel,
+                      const std::array<double, 3>& inc, std::vector<IIRKernel>& filters,
+                      std::vector<SimpleDelayKernel>& delays,
                       std::vector<IIRKernel>& lowpasses) override {
     const auto c = static_cast<std::size_t>(channel);
     const double h = depth * 0.5;
     for (int64_t i = 0; i < n; ++i)
       for (std::size_t k = 0; k < 3; ++k) {
-        const double g = 1.0 - h * (1.0 - std::sin(lfoPhases_[k][c] + inc[k] * static_cast<double>(i) + psi));
+        const double g =
+            1.0 - h * (1.0 - std::sin(lfoPhases_[k][c] + inc[k] * static_cast<double>(i) + psi));
         streamBuf_[k][static_cast<std::size_t>(i)] = input[i] * static_cast<float>(g);
       }
     for (std::size_t k = 0; k < 3; ++k) {
@@ -385,38 +395,36 @@ TEST_P(WholePath, MatchesThePlainRendering) {
   EXPECT_LT(worst, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kernel, WholePath,
-    ::testing::Values(
-        Setting{"defaults", [](WobblitudeDSPKernel&) {}},
-        Setting{"preset2",
-                [](WobblitudeDSPKernel& k) {
-                  k.setBite(1.0f);
-                  k.setCurve(0.539f);
-                  k.setHaze(0.226f);
-                  k.setHeft(0.1152f);
-                  k.setScrub(0.205f);
-                  k.setTilt(0.8438f);
-                  k.setHarsh(true);
-                  k.setTangy(true);
-                  k.setCheap(true);
-                  k.setDizzy(true);
-                }},
-        Setting{"syncFast",
-                [](WobblitudeDSPKernel& k) {
-                  k.setSync(true);
-                  k.setCurve(1.0f);
-                  k.setHostTempo(180.0);
-                  k.setBite(1.0f);
-                }},
-        Setting{"numbCheapLoud",
-                [](WobblitudeDSPKernel& k) {
-                  k.setNumb(true);
-                  k.setCheap(true);
-                  k.setVolume(1.0f);
-                  k.setHaze(0.9f);
-                  k.setScrub(0.01f);
-                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernel, WholePath,
+                         ::testing::Values(Setting{"defaults", [](WobblitudeDSPKernel&) {}},
+                                           Setting{"preset2",
+                                                   [](WobblitudeDSPKernel& k) {
+                                                     k.setBite(1.0f);
+                                                     k.setCurve(0.539f);
+                                                     k.setHaze(0.226f);
+                                                     k.setHeft(0.1152f);
+                                                     k.setScrub(0.205f);
+                                                     k.setTilt(0.8438f);
+                                                     k.setHarsh(true);
+                                                     k.setTangy(true);
+                                                     k.setCheap(true);
+                                                     k.setDizzy(true);
+                                                   }},
+                                           Setting{"syncFast",
+                                                   [](WobblitudeDSPKernel& k) {
+                                                     k.setSync(true);
+                                                     k.setCurve(1.0f);
+                                                     k.setHostTempo(180.0);
+                                                     k.setBite(1.0f);
+                                                   }},
+                                           Setting{"numbCheapLoud",
+                                                   [](WobblitudeDSPKernel& k) {
+                                                     k.setNumb(true);
+                                                     k.setCheap(true);
+                                                     k.setVolume(1.0f);
+                                                     k.setHaze(0.9f);
+                                                     k.setScrub(0.01f);
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

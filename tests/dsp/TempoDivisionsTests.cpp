@@ -20,11 +20,11 @@ TEST(DelayDivisions, PickAmongTheDivisionsThatFitInOneSecond) {
     float seconds;
   };
   const Case cases[] = {
-      {120, 0.0f, "1/32", 0.0625f},      {120, 1.0f, "1/2", 1.0f},
+      {120, 0.0f, "1/32", 0.0625f},     {120, 1.0f, "1/2", 1.0f},
       {120, 0.5f, "1/4T", 1.0f / 3.0f},  // 5.5 rounds away from zero to 6
-      {60, 1.0f, "1/4", 1.0f},           {60, 0.5f, "3/32", 0.375f},
-      {7.5, 0.0f, "1/32", 1.0f},         {7.5, 0.9f, "1/32", 1.0f},
-      {300, 1.0f, "1/2", 0.4f},          {120, -3.0f, "1/32", 0.0625f},
+      {60, 1.0f, "1/4", 1.0f},          {60, 0.5f, "3/32", 0.375f},
+      {7.5, 0.0f, "1/32", 1.0f},        {7.5, 0.9f, "1/32", 1.0f},
+      {300, 1.0f, "1/2", 0.4f},         {120, -3.0f, "1/32", 0.0625f},
       {120, 7.0f, "1/2", 1.0f},
   };
   for (const auto& c : cases) {
@@ -57,8 +57,8 @@ TEST(SyncDivisions, IndexRoundsHalvesAwayFromZeroAndIsLimited) {
     double curve;
     std::size_t index;
   };
-  const Case cases[] = {{0.0, 0},  {1.0, 15}, {0.5, 8},   {0.6, 9},    {1.2, 15},
-                        {-0.2, 0}, {kNaN, 0}, {kInf, 15}, {-kInf, 0},  {1e300, 15}};
+  const Case cases[] = {{0.0, 0},  {1.0, 15}, {0.5, 8},   {0.6, 9},   {1.2, 15},
+                        {-0.2, 0}, {kNaN, 0}, {kInf, 15}, {-kInf, 0}, {1e300, 15}};
   for (const auto& c : cases) EXPECT_EQ(syncDivisionIndex(c.curve), c.index) << c.curve;
   EXPECT_EQ(syncDivisionNames[0], "8 bar");
   EXPECT_EQ(syncDivisionBeats[0], 32.0);

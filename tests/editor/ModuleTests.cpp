@@ -42,7 +42,8 @@ TEST_F(Module, HandsOutThePrincipalClassInItsFactoryRole) {
   const au::ExtensionObjects objects = module->instantiate(nullptr);
   ASSERT_TRUE(objects.principal);
   ASSERT_TRUE(objects.factory);
-  EXPECT_EQ(dynamic_cast<void*>(objects.principal.get()), dynamic_cast<void*>(objects.factory.get()));
+  EXPECT_EQ(dynamic_cast<void*>(objects.principal.get()),
+            dynamic_cast<void*>(objects.factory.get()));
   EXPECT_FALSE(objects.audioUnit);
   EXPECT_EQ(ui::MainQueue::pendingCount(), 0u);
 }

@@ -37,7 +37,9 @@ std::string slurp(const fs::path& p) {
 struct Audio {
   int rate = 0, channels = 0, format = 0;
   std::vector<float> samples;  // interleaved
-  sf_count_t frames() const { return channels ? static_cast<sf_count_t>(samples.size()) / channels : 0; }
+  sf_count_t frames() const {
+    return channels ? static_cast<sf_count_t>(samples.size()) / channels : 0;
+  }
 };
 
 void writeAudio(const fs::path& path, const Audio& a, int format) {
@@ -69,13 +71,16 @@ Audio tone(int rate, int channels, int frames) {
   Audio a{rate, channels, 0, {}};
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      a.samples.push_back(0.5f * std::sin(0.03f * static_cast<float>(i) * static_cast<float>(c + 1)));
+      a.samples.push_back(0.5f *
+                          std::sin(0.03f * static_cast<float>(i) * static_cast<float>(c + 1)));
   return a;
 }
 
 struct Auhost : ::testing::Test {
-  Auhost() : dir(fs::temp_directory_path() / ("auhost_test_" + std::to_string(getpid()) + "_" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+  Auhost()
+      : dir(fs::temp_directory_path() /
+            ("auhost_test_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -121,7 +126,7 @@ struct Auhost : ::testing::Test {
 TEST_F(Auhost, RendersAMonoFileToStereoFloatWavAtItsRate) {
   writeAudio(dir / "in.wav", tone(22050, 1, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const Outcome r = run({"render", "--preset", "Captain Tremolo", (dir / "in.wav").string(),
-                     (dir / "out.wav").string()});
+                         (dir / "out.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const Audio out = readAudio(dir / "out.wav");
   EXPECT_EQ(out.rate, 22050);
@@ -135,8 +140,9 @@ TEST_F(Auhost, ParametersAreSetThroughTheTreeAfterThePreset) {
   // Bypass at volume 1 passes the input through exactly; volume 0 silences it.
   const Audio in = tone(44100, 2, 2000);
   writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  Outcome r = run({"render", "--preset", "4", "--param", "bypass=1", "--param", "volume=1", "--block",
-               "300", "--tempo", "90", (dir / "in.wav").string(), (dir / "pass.wav").string()});
+  Outcome r =
+      run({"render", "--preset", "4", "--param", "bypass=1", "--param", "volume=1", "--block",
+           "300", "--tempo", "90", (dir / "in.wav").string(), (dir / "pass.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readAudio(dir / "pass.wav").samples, in.samples);
 
@@ -171,7 +177,8 @@ TEST_F(Auhost, ListsTheParametersAndPresets) {
 }
 
 TEST_F(Auhost, HelpPrintsUsage) {
-  for (auto args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"render", "--help"}}) {
+  for (auto args :
+       {std::vector<std::string>{"--help"}, std::vector<std::string>{"render", "--help"}}) {
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("usage: auhost"), std::string::npos);
@@ -183,7 +190,11 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
   writeAudio(dir / "three.wav", tone(44100, 3, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::ofstream(dir / "text.wav") << "not audio\n";
   const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
-  struct Case { const char* what; std::vector<std::string> args; const char* mentions; };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* mentions;
+  };
   const std::vector<Case> cases = {
       {"missing input", {"render", (dir / "none.wav").string(), out}, "none.wav"},
       {"unreadable input", {"render", (dir / "text.wav").string(), out}, "text.wav"},

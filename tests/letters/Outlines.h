@@ -14,21 +14,21 @@
 namespace letters_test {
 
 struct Seg {
-    bool curve = false;
-    gfx::Point c1, c2, p;
+  bool curve = false;
+  gfx::Point c1, c2, p;
 };
 
 struct Contour {
-    gfx::Point start;
-    std::vector<Seg> segs;
+  gfx::Point start;
+  std::vector<Seg> segs;
 };
 
 struct Bounds {
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    void add(gfx::Point p);
-    void add(const Bounds& b);
-    double width() const { return maxX - minX; }
-    double height() const { return maxY - minY; }
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+  void add(gfx::Point p);
+  void add(const Bounds& b);
+  double width() const { return maxX - minX; }
+  double height() const { return maxY - minY; }
 };
 
 // The contours of a command list, its points taken as they are (fractions)
@@ -58,8 +58,8 @@ int curveCount(const std::vector<Contour>& cs);
 
 // What one draw function filled: the paths and their rules, in order.
 struct Drawn {
-    std::vector<gfx::Path> paths;
-    std::vector<gfx::Color> colours;
+  std::vector<gfx::Path> paths;
+  std::vector<gfx::Color> colours;
 };
 Drawn record(void (*draw)(const gfx::Rect&), const gfx::Rect& frame);
 

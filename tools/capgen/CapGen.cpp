@@ -6,115 +6,118 @@
 namespace capgen {
 
 const std::array<ToothedFill, 3>& toothedFills() {
-    static const std::array<ToothedFill, 3> fills{{
-        {"rim",
-         {'m', 0.52334, 0.00054},
-         {{{'c', 0.47666, 0.00054, 0.50779, -0.00018, 0.49221, -0.00018},
-           {'l', 0.44634, 0.06988},
-           {'c', 0.41812, 0.07435, 0.43688, 0.07106, 0.42748, 0.07255},
-           {'l', 0.36786, 0.01778}}},
-         {{{'m', 0.5, 0.17261},
-           {'c', 0.82739, 0.5, 0.68069, 0.17261, 0.82739, 0.31931},
-           {'c', 0.5, 0.82739, 0.82739, 0.68069, 0.68069, 0.82739},
-           {'c', 0.17261, 0.5, 0.31931, 0.82739, 0.17261, 0.68069},
-           {'c', 0.5, 0.17261, 0.17261, 0.31931, 0.31931, 0.17261},
-           {'z'}}}},
-        {"notchedDisc",
-         {'m', 0.55093, 0.07119},
-         {{{'c', 0.44906, 0.07119, 0.51709, 0.06717, 0.4829, 0.06717},
-           {'l', 0.48338, 0.13721},
-           {'c', 0.40369, 0.14983, 0.45643, 0.13844, 0.4297, 0.14268},
-           {'l', 0.41593, 0.07644}}},
-         {{{'m', 0.49999, 0.41363},
-           {'c', 0.58636, 0.5, 0.54766, 0.41363, 0.58636, 0.45233},
-           {'c', 0.49999, 0.58636, 0.58636, 0.54766, 0.54766, 0.58636},
-           {'c', 0.41363, 0.5, 0.45233, 0.58636, 0.41363, 0.54766},
-           {'c', 0.49999, 0.41363, 0.41363, 0.45233, 0.45233, 0.41363},
-           {'z'}}}},
-        {"innerRing",
-         {'m', 0.51688, 0.13675},
-         {{{'c', 0.48312, 0.13675, 0.50563, 0.13623, 0.49436, 0.13623},
-           {'l', 0.46171, 0.19264},
-           {'c', 0.44144, 0.19584, 0.45492, 0.19348, 0.44816, 0.19456},
-           {'l', 0.40381, 0.14932}}},
-         {{{'m', 0.5, 0.25574},
-           {'c', 0.74426, 0.5, 0.63481, 0.25574, 0.74426, 0.36519},
-           {'c', 0.5, 0.74426, 0.74426, 0.63481, 0.63481, 0.74426},
-           {'c', 0.25575, 0.5, 0.36519, 0.74426, 0.25575, 0.63481},
-           {'c', 0.5, 0.25574, 0.25575, 0.36519, 0.36519, 0.25574},
-           {'z'}}}},
-    }};
-    return fills;
+  static const std::array<ToothedFill, 3> fills{{
+      {"rim",
+       {'m', 0.52334, 0.00054},
+       {{{'c', 0.47666, 0.00054, 0.50779, -0.00018, 0.49221, -0.00018},
+         {'l', 0.44634, 0.06988},
+         {'c', 0.41812, 0.07435, 0.43688, 0.07106, 0.42748, 0.07255},
+         {'l', 0.36786, 0.01778}}},
+       {{{'m', 0.5, 0.17261},
+         {'c', 0.82739, 0.5, 0.68069, 0.17261, 0.82739, 0.31931},
+         {'c', 0.5, 0.82739, 0.82739, 0.68069, 0.68069, 0.82739},
+         {'c', 0.17261, 0.5, 0.31931, 0.82739, 0.17261, 0.68069},
+         {'c', 0.5, 0.17261, 0.17261, 0.31931, 0.31931, 0.17261},
+         {'z'}}}},
+      {"notchedDisc",
+       {'m', 0.55093, 0.07119},
+       {{{'c', 0.44906, 0.07119, 0.51709, 0.06717, 0.4829, 0.06717},
+         {'l', 0.48338, 0.13721},
+         {'c', 0.40369, 0.14983, 0.45643, 0.13844, 0.4297, 0.14268},
+         {'l', 0.41593, 0.07644}}},
+       {{{'m', 0.49999, 0.41363},
+         {'c', 0.58636, 0.5, 0.54766, 0.41363, 0.58636, 0.45233},
+         {'c', 0.49999, 0.58636, 0.58636, 0.54766, 0.54766, 0.58636},
+         {'c', 0.41363, 0.5, 0.45233, 0.58636, 0.41363, 0.54766},
+         {'c', 0.49999, 0.41363, 0.41363, 0.45233, 0.45233, 0.41363},
+         {'z'}}}},
+      {"innerRing",
+       {'m', 0.51688, 0.13675},
+       {{{'c', 0.48312, 0.13675, 0.50563, 0.13623, 0.49436, 0.13623},
+         {'l', 0.46171, 0.19264},
+         {'c', 0.44144, 0.19584, 0.45492, 0.19348, 0.44816, 0.19456},
+         {'l', 0.40381, 0.14932}}},
+       {{{'m', 0.5, 0.25574},
+         {'c', 0.74426, 0.5, 0.63481, 0.25574, 0.74426, 0.36519},
+         {'c', 0.5, 0.74426, 0.74426, 0.63481, 0.63481, 0.74426},
+         {'c', 0.25575, 0.5, 0.36519, 0.74426, 0.25575, 0.63481},
+         {'c', 0.5, 0.25574, 0.25575, 0.36519, 0.36519, 0.25574},
+         {'z'}}}},
+  }};
+  return fills;
 }
 
 void turn(double fx, double fy, double degrees, double& outX, double& outY) {
-    // Counterclockwise on the image is a decreasing clockwise angle.
-    const double phi = degrees * (3.14159265358979323846 / 180.0);
-    const double c = std::cos(phi), s = std::sin(phi);
-    const double dx = fx - 0.5, dy = fy - 0.5;
-    outX = 0.5 + (dx * c + dy * s);
-    outY = 0.5 + (dy * c - dx * s);
+  // Counterclockwise on the image is a decreasing clockwise angle.
+  const double phi = degrees * (3.14159265358979323846 / 180.0);
+  const double c = std::cos(phi), s = std::sin(phi);
+  const double dx = fx - 0.5, dy = fy - 0.5;
+  outX = 0.5 + (dx * c + dy * s);
+  outY = 0.5 + (dy * c - dx * s);
 }
 
 namespace {
 
 std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.5f", v);
-    std::string s = buf;
-    if (s == "-0.00000") s = "0.00000";
-    // Trim trailing zeros, keeping one digit after the point.
-    while (s.size() > 3 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
-    return s;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5f", v);
+  std::string s = buf;
+  if (s == "-0.00000") s = "0.00000";
+  // Trim trailing zeros, keeping one digit after the point.
+  while (s.size() > 3 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  return s;
 }
 
 std::string command(const Cmd& c) {
-    switch (c.op) {
-        case 'm': return "{Op::move, " + number(c.x) + ", " + number(c.y) + "}";
-        case 'l': return "{Op::line, " + number(c.x) + ", " + number(c.y) + "}";
-        case 'c':
-            return "{Op::curve, " + number(c.x) + ", " + number(c.y) + ", " + number(c.x1) + ", " +
-                   number(c.y1) + ", " + number(c.x2) + ", " + number(c.y2) + "}";
-        default: return "{Op::close}";
-    }
+  switch (c.op) {
+    case 'm':
+      return "{Op::move, " + number(c.x) + ", " + number(c.y) + "}";
+    case 'l':
+      return "{Op::line, " + number(c.x) + ", " + number(c.y) + "}";
+    case 'c':
+      return "{Op::curve, " + number(c.x) + ", " + number(c.y) + ", " + number(c.x1) + ", " +
+             number(c.y1) + ", " + number(c.x2) + ", " + number(c.y2) + "}";
+    default:
+      return "{Op::close}";
+  }
 }
 
 Cmd turned(const Cmd& c, double degrees) {
-    Cmd out = c;
-    turn(c.x, c.y, degrees, out.x, out.y);
-    if (c.op == 'c') {
-        turn(c.x1, c.y1, degrees, out.x1, out.y1);
-        turn(c.x2, c.y2, degrees, out.x2, out.y2);
-    }
-    return out;
+  Cmd out = c;
+  turn(c.x, c.y, degrees, out.x, out.y);
+  if (c.op == 'c') {
+    turn(c.x1, c.y1, degrees, out.x1, out.y1);
+    turn(c.x2, c.y2, degrees, out.x2, out.y2);
+  }
+  return out;
 }
 
 }  // namespace
 
 std::string generateSource() {
-    std::string s =
-        "// Generated by tools/capgen; do not edit. Outline data of the knob cap's\n"
-        "// toothed fills as fractions of its group: the start point, twenty teeth\n"
-        "// (curve, line, curve, line; tooth k is tooth 0 turned counterclockwise by\n"
-        "// k x 18 degrees), a close, then the hole against them.\n\n"
-        "#include \"artwork/NeoCapData.h\"\n\n"
-        "namespace kit::cap {\n";
-    for (const ToothedFill& f : toothedFills()) {
-        s += "\nconst Command ";
-        s += f.name;
-        s += "[toothedCommands] = {\n";
-        s += "    " + command(f.move) + ",\n";
-        for (int k = 0; k < 20; ++k) {
-            s += "    // tooth " + std::to_string(k) + "\n";
-            for (const Cmd& c : f.tooth) s += "    " + command(turned(c, k * 18.0)) + ",\n";
-        }
-        s += "    {Op::close},\n";
-        s += "    // hole\n";
-        for (const Cmd& c : f.hole) s += "    " + command(c) + ",\n";
-        s += "};\n";
+  std::string s =
+      "// Generated by tools/capgen; do not edit. Outline data of the knob cap's\n"
+      "// toothed fills as fractions of its group: the start point, twenty teeth\n"
+      "// (curve, line, curve, line; tooth k is tooth 0 turned counterclockwise by\n"
+      "// k x 18 degrees), a close, then the hole against them.\n\n"
+      "#include \"artwork/NeoCapData.h\"\n\n"
+      "namespace kit::cap {\n";
+  for (const ToothedFill& f : toothedFills()) {
+    s += "\nconst Command ";
+    s += f.name;
+    s += "[toothedCommands] = {\n";
+    s += "    " + command(f.move) + ",\n";
+    for (int k = 0; k < 20; ++k) {
+      s += "    // tooth " + std::to_string(k) + "\n";
+      for (const Cmd& c : f.tooth) s += "    " + command(turned(c, k * 18.0)) + ",\n";
     }
-    s += "\n}  // namespace kit::cap\n";
-    return s;
+    s += "    {Op::close},\n";
+    s += "    // hole\n";
+    for (const Cmd& c : f.hole) s += "    " + command(c) + ",\n";
+    s += "};\n";
+  }
+  s += "\n}  // namespace kit::cap\n";
+  return s;
 }
 
 }  // namespace capgen

@@ -13,15 +13,15 @@ namespace capgen {
 // A command of tooth 0 or a hole: 'm' move, 'l' line, 'c' curve (end point,
 // control 1, control 2), 'z' close.
 struct Cmd {
-    char op;
-    double x = 0, y = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  char op;
+  double x = 0, y = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 struct ToothedFill {
-    const char* name;     // the array's name in the generated source
-    Cmd move;             // start point: the clockwise end of tooth 0's tip
-    std::array<Cmd, 4> tooth;  // curve, line, curve, line
-    std::array<Cmd, 6> hole;   // move, four curves, close
+  const char* name;          // the array's name in the generated source
+  Cmd move;                  // start point: the clockwise end of tooth 0's tip
+  std::array<Cmd, 4> tooth;  // curve, line, curve, line
+  std::array<Cmd, 6> hole;   // move, four curves, close
 };
 
 // The three toothed fills, outermost first.

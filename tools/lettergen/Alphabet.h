@@ -10,14 +10,14 @@ namespace lettergen {
 // The weights of the design. Widths of the letters are fixed; a heavier
 // style narrows the counters.
 struct Style {
-    double stem = 9.12;       // vertical stems of i, l, h, n, m, r, t, u, f
-    double bowlStem = 9.52;   // stems that carry a bowl: b, d, p, g, a
-    double serifTop = 6.24;   // thickness of the serifs hanging from a top
-    double serifFoot = 6.29;  // thickness of the serifs standing on a foot
-    double left = 2.01;       // how far a serif stands out to the left
-    double right = 2.31;      // ... and to the right
-    double thin = 5.3;        // horizontal strokes of bowls and arches
-    double round = 9.5;       // vertical strokes of bowls
+  double stem = 9.12;       // vertical stems of i, l, h, n, m, r, t, u, f
+  double bowlStem = 9.52;   // stems that carry a bowl: b, d, p, g, a
+  double serifTop = 6.24;   // thickness of the serifs hanging from a top
+  double serifFoot = 6.29;  // thickness of the serifs standing on a foot
+  double left = 2.01;       // how far a serif stands out to the left
+  double right = 2.31;      // ... and to the right
+  double thin = 5.3;        // horizontal strokes of bowls and arches
+  double round = 9.5;       // vertical strokes of bowls
 };
 
 inline constexpr double xHeight = 24;

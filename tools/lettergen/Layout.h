@@ -12,14 +12,14 @@ namespace lettergen {
 // One path of a picture: its contours in group fractions, rounded to five
 // decimals, and its fill rule.
 struct PathOut {
-    std::string note;  // the letter it draws
-    std::vector<Contour> contours;
-    bool evenOdd = false;
+  std::string note;  // the letter it draws
+  std::vector<Contour> contours;
+  bool evenOdd = false;
 };
 
 struct Picture {
-    std::string name;  // the lowercase word; "wobfooter" for the wordmark
-    std::vector<PathOut> paths;
+  std::string name;  // the lowercase word; "wobfooter" for the wordmark
+  std::vector<PathOut> paths;
 };
 
 // How the design met the fixed values: for each knob label the tight box of
@@ -27,7 +27,7 @@ struct Picture {
 // taken up by scaling), and for each reference row that the generated data
 // takes verbatim how far the design was from it.
 struct Report {
-    std::vector<std::string> lines;
+  std::vector<std::string> lines;
 };
 
 std::vector<Picture> buildPictures(Report* report = nullptr);
