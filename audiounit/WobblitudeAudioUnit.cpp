@@ -1,5 +1,6 @@
 #include "audiounit/WobblitudeAudioUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -435,7 +436,10 @@ void WobblitudeAudioUnit::setFullState(const std::optional<plist::Dictionary>& s
   for (const auto& [identifier, value] : *values) {
     for (const auto& p : all) {
       if (p->identifier() == identifier) {
-        p->setValue(value);
+        // A state comes from outside: a value beyond the range would reach
+        // the output (an infinite gain from volume 39), and a NaN has no
+        // place in it at all. States the unit writes are always in range.
+        if (!std::isnan(value)) p->setValue(std::clamp(value, p->minValue(), p->maxValue()));
         break;
       }
     }
