@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "platform/audio/Error.h"
 
@@ -162,6 +164,16 @@ bool holdsFrames(const au::Buffer& b, uint64_t samples) {
   return b.mData != nullptr && uint64_t{b.mDataByteSize} >= samples * sizeof(float);
 }
 
+// The error of an allocation that ran out of memory. The delay lines hold a
+// second of audio each, so a huge sample rate is the likely cause.
+au::Error outOfMemory(double sampleRate, uint32_t maxFrames) {
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "not enough memory for render resources at %.0f Hz and %u frames per cycle",
+                sampleRate, maxFrames);
+  return au::Error(au::status::failedInitialization, text);
+}
+
 }  // namespace
 
 // ---- construction ---------------------------------------------------------
@@ -296,6 +308,8 @@ au::RenderBlock WobblitudeAudioUnit::internalRenderBlock() {
                                         const au::PullInputBlock* pullInput) -> au::Status {
     if (!pullInput || !*pullInput) return au::status::noConnection;
     if (!outputData) return au::status::paramError;
+    // Not allocated, or an allocation failed half-way: touch nothing.
+    if (!channels->ready.load(std::memory_order_acquire)) return au::status::uninitialized;
 
     // The input lands in the output buffers; the effect works on them in place.
     au::RenderActionFlags pullFlags = 0;
@@ -318,8 +332,8 @@ au::RenderBlock WobblitudeAudioUnit::internalRenderBlock() {
         kernel->parametersChanged();
     }
 
-    // The kernel and the channel buffers hold as many frames as were allocated
-    // (none before the first allocation); a longer cycle is not processed.
+    // The kernel and the channel buffers hold as many frames as were
+    // allocated; a longer cycle is not processed.
     const uint64_t n = frameCount;
     const uint64_t allocatedFrames = channels->inL.size();
     auto& list = *outputData;
@@ -364,18 +378,53 @@ void WobblitudeAudioUnit::allocateRenderResources() {
   if (out.channelCount() != in.channelCount() || !(out.sampleRate() == in.sampleRate()))
     outputBus->setFormat(in);
 
-  au::AudioUnit::allocateRenderResources();
-
-  contextHolder->musicalContext = musicalContextBlock();
+  // Everything below is built before the unit counts as allocated; when any
+  // of it fails, what was begun is released and the unit stays unallocated.
+  interleaveBuffers->ready.store(false, std::memory_order_release);
+  const double previousRate = dspKernel->sampleRate();
+  bool kernelTouched = false;
+  auto release = [&] {
+    contextHolder->musicalContext = nullptr;
+    for (auto* v : {&interleaveBuffers->inL, &interleaveBuffers->inR, &interleaveBuffers->outL,
+                    &interleaveBuffers->outR})
+      std::vector<float>().swap(*v);
+    // Rebuilds the kernel without frames, at a rate it held before, freeing
+    // whatever the failed attempt built (a delay ring is a second long). The
+    // render cycle stays closed, so the kernel is not processed until the
+    // next allocation succeeds; should even this fail, that still holds.
+    if (kernelTouched) {
+      try {
+        dspKernel->allocate(in.channelCount(), 0, previousRate);
+      } catch (...) {
+      }
+    }
+  };
   const uint32_t maxFrames = maximumFramesToRender();
-  for (auto* v : {&interleaveBuffers->inL, &interleaveBuffers->inR, &interleaveBuffers->outL,
-                  &interleaveBuffers->outR})
-    v->assign(maxFrames, 0.0f);
-  dspKernel->allocate(in.channelCount(), maxFrames, in.sampleRate());
-  syncKernelParameters();
+  try {
+    beginRenderResources();
+    contextHolder->musicalContext = musicalContextBlock();
+    for (auto* v : {&interleaveBuffers->inL, &interleaveBuffers->inR, &interleaveBuffers->outL,
+                    &interleaveBuffers->outR})
+      v->assign(maxFrames, 0.0f);
+    kernelTouched = true;
+    dspKernel->allocate(in.channelCount(), maxFrames, in.sampleRate());
+    syncKernelParameters();
+  } catch (const std::bad_alloc&) {
+    release();
+    throw outOfMemory(in.sampleRate(), maxFrames);
+  } catch (const std::length_error&) {
+    release();
+    throw outOfMemory(in.sampleRate(), maxFrames);
+  } catch (...) {
+    release();
+    throw;
+  }
+  interleaveBuffers->ready.store(true, std::memory_order_release);
+  commitRenderResources();
 }
 
 void WobblitudeAudioUnit::deallocateRenderResources() {
+  interleaveBuffers->ready.store(false, std::memory_order_release);
   contextHolder->musicalContext = nullptr;
   au::AudioUnit::deallocateRenderResources();
   dspKernel->reset();

@@ -113,6 +113,9 @@ class WobblitudeAudioUnit : public au::AudioUnit {
   // Channel buffers of the interleaved case, sized on allocation.
   struct InterleaveBuffers {
     std::vector<float> inL, inR, outL, outR;
+    // True only while render resources are allocated and everything they
+    // need (kernel, channel buffers) was built; the render thread reads it.
+    std::atomic<bool> ready{false};
   };
 
   const std::shared_ptr<WobblitudeDSPKernel> dspKernel;

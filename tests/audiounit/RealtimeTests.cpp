@@ -2,31 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "tests/audiounit/AllocationHook.h"
 #include "tests/audiounit/UnitTestSupport.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Replacements of the global allocation functions; malloc and free pair up,
-// which GCC cannot see through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 TEST(Realtime, RenderCyclesAllocateNothing) {
   UnitWithKernel u;
@@ -49,7 +28,7 @@ TEST(Realtime, RenderCyclesAllocateNothing) {
     if (i < 2) events[i].parameter.next = &events[i + 1];
   }
 
-  const long before = allocations.load();
+  const long before = allocation_hook::count();
   for (int cycle = 0; cycle < 200; ++cycle) {
     for (auto& e : events) e.parameter.value = static_cast<float>(cycle % 4) / 3.0f;
     au::BufferList list;
@@ -65,5 +44,5 @@ TEST(Realtime, RenderCyclesAllocateNothing) {
     au::TimeStamp ts;
     ASSERT_EQ(render(&flags, &ts, kFrames, 0, &list, events, &pull), 0);
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocation_hook::count() - before, 0);
 }
