@@ -243,8 +243,9 @@ TEST_F(Presets, RestoredValuesAreLimitedToTheirParametersRanges) {
     UnitWithKernel fresh;
     fresh.unit->setFullState(withParams({{c.id, c.value}}));
     EXPECT_EQ(fresh.param(c.address)->value(), c.expected) << c.what;
-    const auto saved = fresh.unit->fullState()->at("wobblitude_params").dictionary();
-    EXPECT_EQ(*saved->at(c.id).float32(), c.expected) << c.what;
+    const auto saved = fresh.unit->fullState();
+    EXPECT_EQ(*saved->at("wobblitude_params").dictionary()->at(c.id).float32(), c.expected)
+        << c.what;
   }
 
   // A NaN restores nothing for its parameter; the others are restored.
