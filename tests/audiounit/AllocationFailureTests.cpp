@@ -13,6 +13,7 @@
 #include "platform/audio/Error.h"
 #include "tests/audiounit/AllocationHook.h"
 #include "tests/audiounit/UnitTestSupport.h"
+#include "tests/support/RenderBuffers.h"
 
 namespace {
 
@@ -34,19 +35,14 @@ struct PreparedUnit : UnitWithKernel {
 
 // One cycle of separate stereo buffers that start at `fill`; the pull writes a
 // tone and counts its calls.
-struct Cycle {
-  explicit Cycle(float fill) : left(kFrames, fill), right(kFrames, fill) {
-    list.mNumberBuffers = 2;
-    list.mBuffers[0] = {1, kFrames * sizeof(float), left.data()};
-    list.mBuffers[1] = {1, kFrames * sizeof(float), right.data()};
-  }
+struct Cycle : StereoRenderBuffers {
+  explicit Cycle(float fill) : StereoRenderBuffers(kFrames, fill) {}
   au::Status run(const au::RenderBlock& block) {
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
-    return block(&flags, &ts, kFrames, 0, &list, nullptr, &pull);
+    au::BufferList l = list(false);
+    return block(&flags, &ts, kFrames, 0, &l, nullptr, &pull);
   }
-  std::vector<float> left, right;
-  au::BufferList list;
   int pulls = 0;
   au::PullInputBlock pull = [this](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames,
                                    int64_t, au::BufferList* io) {
