@@ -35,10 +35,12 @@ void WobblitudeAudioUnit::RenderCycle::close() {
   open_.store(false, std::memory_order_release);
 }
 
-au::Status WobblitudeAudioUnit::RenderCycle::render(
-    au::RenderActionFlags*, const au::TimeStamp* timestamp, uint32_t frameCount, int64_t,
-    au::BufferList* outputData, const au::RenderEvent* events,
-    const au::PullInputBlock* pullInput) {
+au::Status WobblitudeAudioUnit::RenderCycle::render(au::RenderActionFlags*,
+                                                    const au::TimeStamp* timestamp,
+                                                    uint32_t frameCount, int64_t,
+                                                    au::BufferList* outputData,
+                                                    const au::RenderEvent* events,
+                                                    const au::PullInputBlock* pullInput) {
   if (!pullInput || !*pullInput) return au::status::noConnection;
   if (!outputData) return au::status::paramError;
   // Not allocated, or an allocation failed half-way: touch nothing.
