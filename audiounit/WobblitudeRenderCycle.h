@@ -5,9 +5,10 @@
 // cycle and never the unit, so it keeps working after the unit is gone.
 //
 // Threads: render runs on the render thread; it takes no lock, allocates
-// nothing and never throws. prepare, release, open and close run while the
-// host does not render (allocation and deallocation); of what they set, the
-// render thread reads the open state (acquire/release) and the buffers.
+// nothing and never throws. prepare, release, open and close run on the
+// thread that allocates or deallocates render resources (in practice the main
+// thread), while the host does not render; of what they set, the render
+// thread reads the open state (acquire/release) and the buffers.
 
 #include <atomic>
 #include <memory>
@@ -31,14 +32,14 @@ class WobblitudeAudioUnit::RenderCycle {
                     uint32_t frameCount, int64_t outputBusNumber, au::BufferList* outputData,
                     const au::RenderEvent* events, const au::PullInputBlock* pullInput);
 
-  // [not while rendering] Sizes the channel buffers for maxFrames frames;
-  // throws std::bad_alloc.
+  // [main thread] Sizes the channel buffers for maxFrames frames; throws
+  // std::bad_alloc. Not while the host renders.
   void prepare(uint32_t maxFrames);
-  // [not while rendering] Frees the channel buffers.
+  // [main thread] Frees the channel buffers. Not while the host renders.
   void release();
-  // [not while rendering] Lets cycles through, once everything is built.
+  // [main thread] Lets cycles through, once everything is built.
   void open();
-  // [not while rendering] Refuses cycles from now on.
+  // [main thread] Refuses cycles from now on.
   void close();
 
  private:

@@ -99,10 +99,11 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   virtual void setCurrentPreset(std::shared_ptr<Preset> preset);
 
  protected:
-  // allocateRenderResources in two steps, for a subclass that builds more of
-  // its own after the base part: beginRenderResources marks the unit
-  // unallocated, then checks and fetches as above (throws on failure);
-  // commitRenderResources marks it allocated, once everything has succeeded.
+  // [main thread] allocateRenderResources in two steps, for a subclass that
+  // builds more of its own after the base part: beginRenderResources marks
+  // the unit unallocated, then checks and fetches as above (throws on
+  // failure); commitRenderResources marks it allocated, once everything has
+  // succeeded.
   void beginRenderResources();
   void commitRenderResources();
 
