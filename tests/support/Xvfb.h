@@ -96,7 +96,8 @@ class Xvfb {
 
  private:
   bool start(int n, int width, int height) {
-    const std::string display = ":" + std::to_string(n);
+    std::string display = ":";
+    display += std::to_string(n);  // (not ":" + ...: a false -Wrestrict in GCC 12)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const pid_t parent = getpid();
     const pid_t pid = fork();
