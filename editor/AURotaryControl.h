@@ -108,9 +108,7 @@ class AURotaryControl final : public ui::View {
   // [main thread] Sets the reset value.
   void handleDoubleClick(ui::GestureRecognizer& recognizer);
   const std::shared_ptr<ui::PanRecognizer>& panRecognizer() const { return pan_; }
-  const std::shared_ptr<ui::ClickRecognizer>& doubleClickRecognizer() const {
-    return doubleClick_;
-  }
+  const std::shared_ptr<ui::ClickRecognizer>& doubleClickRecognizer() const { return doubleClick_; }
 
   // --- View.
   void layout() override;
