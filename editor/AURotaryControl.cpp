@@ -28,8 +28,7 @@ class QuietTransaction {
 // A dark-gray disc 2 points inside the edge of (0, 0, w, h).
 std::shared_ptr<gfx::Image> fallbackUnderlay(gfx::Size size) {
   return gfx::Image::make(size, false, [size](const gfx::Rect&) {
-    gfx::Path disc =
-        gfx::Path::ovalIn(gfx::Rect{2, 2, size.width - 4, size.height - 4});
+    gfx::Path disc = gfx::Path::ovalIn(gfx::Rect{2, 2, size.width - 4, size.height - 4});
     gfx::Color::darkGray().setFill();
     disc.fill();
     return true;
@@ -99,14 +98,16 @@ void AURotaryControl::setValue(float newValue) {
 }
 
 float AURotaryControl::angle() const {
-  return lowAngle_ + ((value_ - lowerBound_) * (highAngle_ - lowAngle_)) / (upperBound_ - lowerBound_);
+  return lowAngle_ +
+         ((value_ - lowerBound_) * (highAngle_ - lowAngle_)) / (upperBound_ - lowerBound_);
 }
 
 void AURotaryControl::setAngle(float degrees) {
   // A NaN fails the first comparison and ends at lowAngle.
   float c = lowAngle_ <= degrees ? degrees : lowAngle_;
   c = c < highAngle_ ? c : highAngle_;
-  setValue(lowerBound_ + ((c - lowAngle_) * (upperBound_ - lowerBound_)) / (highAngle_ - lowAngle_));
+  setValue(lowerBound_ +
+           ((c - lowAngle_) * (upperBound_ - lowerBound_)) / (highAngle_ - lowAngle_));
 }
 
 void AURotaryControl::updateRotation() {
