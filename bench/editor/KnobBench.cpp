@@ -4,9 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "artwork/KnobsStyleKit.h"
 #include "editor/AURotaryControl.h"
@@ -47,11 +45,11 @@ void BM_KnobRelayout92At2x(benchmark::State& state) {
 BENCHMARK(BM_KnobRelayout92At2x)->Unit(benchmark::kMillisecond);
 
 // A full redraw of a 400 x 230 window holding the editor's six knobs where
-// its landscape layout puts them (pictures already in their layers), at the
-// window's pixel scale (argument: 1 or 2).
+// its landscape layout puts them, pictures already in their layers, at pixel
+// scale 1 or 2 (the argument). The window is headless: this is the drawing
+// pass into the window's bitmap, without the copy to the screen.
 void BM_SixKnobWindowRedraw(benchmark::State& state) {
-  const int scale = static_cast<int>(state.range(0));
-  setenv("WOB_UI_SCALE", std::to_string(scale).c_str(), 1);
+  const double scale = static_cast<double>(state.range(0));
   ui::Window::setHeadless(true);
   auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
   auto root = ui::View::make({0, 0, 400, 230});
@@ -62,20 +60,27 @@ void BM_SixKnobWindowRedraw(benchmark::State& state) {
                             &KnobsStyleKit::imageOfScrub, &KnobsStyleKit::imageOfTilt};
   const double xs[] = {10.6, 113.2, 215.8};
   const double ys[] = {118.8, 13.2};
+  std::shared_ptr<AURotaryControl> last;
   for (int i = 0; i < 6; ++i) {
-    root->addSubview(makeKnob({xs[i % 3], ys[i / 3], 92, 92}, labels[i], 0.15f * i + 0.1f));
+    last =
+        makeKnob({xs[i % 3], ys[i / 3], 92, 92}, labels[i], 0.15f * static_cast<float>(i) + 0.1f);
+    root->addSubview(last);
   }
+  // Pictures rendered at the drawing's pixel scale, as a window of that
+  // scale has them.
+  ui::setHeadlessBackingScaleFactor(scale);
+  root->layoutSubtreeIfNeeded();
+  ui::setHeadlessBackingScaleFactor(1);
   window->setContentView(root);
   window->makeKeyAndOrderFront();
-  benchmark::DoNotOptimize(window->snapshot().width());  // first layout
   for (auto _ : state) {
-    gfx::Bitmap frame = window->snapshot();
+    gfx::Bitmap frame = ui::snapshot(*root, scale);
     benchmark::DoNotOptimize(frame.surface());
   }
-  state.counters["pixels"] = static_cast<double>(window->snapshot().width()) *
-                             static_cast<double>(window->snapshot().height());
+  const gfx::Bitmap frame = ui::snapshot(*root, scale);
+  state.counters["pixels"] = frame.width() * frame.height();
+  state.counters["cap_px"] = last->overlayLayer()->contents()->width();
   window->close();
-  unsetenv("WOB_UI_SCALE");
 }
 BENCHMARK(BM_SixKnobWindowRedraw)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
