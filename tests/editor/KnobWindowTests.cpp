@@ -16,12 +16,7 @@
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
-// GCC 12 reports a false -Wrestrict inside std::string's operator+ when it
-// inlines the helper's display-name building into this file.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
 #include "tests/support/Xvfb.h"
-#pragma GCC diagnostic pop
 
 namespace {
 
