@@ -7,8 +7,14 @@ add_custom_target(concurrency_tests)
 function(wob_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
+  if("address" IN_LIST WOB_SANITIZE)
+    # System-library leaks at exit (fonts, D-Bus) are not ours to report.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     if("concurrency" IN_LIST T_LABELS)
@@ -28,4 +34,19 @@ function(wob_add_subdirectories parent)
       add_subdirectory(${parent}/${child})
     endif()
   endforeach()
+endfunction()
+
+# wob_layer(TARGET SCOPE FOLDER...) gives TARGET an include root that holds only
+# the named top-level folders of the tree (as links), so that an include of a
+# folder above the target's floor fails to build. Libraries pass theirs on to
+# what links them; tests, tools and benchmarks see the whole tree.
+function(wob_layer target scope)
+  set(root ${PROJECT_BINARY_DIR}/layers/${target})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${root}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
 endfunction()

@@ -1,11 +1,13 @@
 #pragma once
-// The main queue and the main run loop. Any thread may schedule a task on the
-// main queue; the main run loop runs the tasks on the thread that drives it,
-// one at a time, in the order they were scheduled. Nothing runs until the run
-// loop is driven, which keeps tests deterministic.
+// The main queue. Any thread may schedule a task on it; the main run loop
+// (RunLoop.h) runs the tasks on the thread that drives it, one at a time, in
+// the order they were scheduled. Nothing runs until the run loop is driven,
+// which keeps tests deterministic. Scheduling wakes a waiting run loop.
 
 #include <cstddef>
 #include <functional>
+
+#include "platform/ui/RunLoop.h"
 
 namespace ui {
 
@@ -15,17 +17,6 @@ class MainQueue {
   static void async(std::function<void()> task);
   // [any thread] Tasks scheduled and not yet run.
   static std::size_t pendingCount();
-};
-
-class RunLoop {
- public:
-  static RunLoop& main();
-  // [main thread] Runs queued tasks, including those that they schedule, until
-  // none is left; answers how many ran.
-  std::size_t runPending();
-
- private:
-  RunLoop() = default;
 };
 
 }  // namespace ui

@@ -44,12 +44,12 @@ struct Cycle : StereoRenderBuffers {
     return block(&flags, &ts, kFrames, 0, &l, nullptr, &pull);
   }
   int pulls = 0;
-  au::PullInputBlock pull = [this](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames,
+  au::PullInputBlock pull = [this](au::RenderActionFlags*, const au::TimeStamp*, uint32_t pulled,
                                    int64_t, au::BufferList* io) {
     ++pulls;
     for (uint32_t b = 0; b < 2; ++b) {
       auto* d = static_cast<float*>(io->mBuffers[b].mData);
-      for (uint32_t i = 0; i < frames; ++i) d[i] = 0.5f * std::sin(0.1f * float(i + 7 * b));
+      for (uint32_t i = 0; i < pulled; ++i) d[i] = 0.5f * std::sin(0.1f * float(i + 7 * b));
     }
     return au::status::ok;
   };
