@@ -1,5 +1,7 @@
 #include "dsp/LfoGain.h"
 
+#include "platform/accel/Dispatch.h"
+
 #include <cmath>
 
 namespace {
@@ -82,22 +84,15 @@ __attribute__((target("avx2"))) void gainsAvx2(double phase, double increment, d
 }
 #endif
 
-// Chosen once, while the program loads, for the machine it runs on (not an
-// ifunc: sanitizer runtimes cannot run a resolver that early).
-using Fn = void (*)(double, double, double, double, float*, int64_t) noexcept;
-const Fn chosen = [] {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(gainsAvx2);
-#endif
-  return static_cast<Fn>(lfoGainsBaseline);
-}();
-
 }  // namespace
 
 void lfoGains(double phase, double increment, double offset, double h, float* gains,
               int64_t frameCount) noexcept {
-  chosen(phase, increment, offset, h, gains, frameCount);
+#if defined(__x86_64__)
+  accel::pick(gainsAvx2, lfoGainsBaseline)(phase, increment, offset, h, gains, frameCount);
+#else
+  lfoGainsBaseline(phase, increment, offset, h, gains, frameCount);
+#endif
 }
 
 void lfoGainsBaseline(double phase, double increment, double offset, double h, float* gains,

@@ -1,5 +1,7 @@
 #include "dsp/SoftClip.h"
 
+#include "platform/accel/Dispatch.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -113,17 +115,6 @@ __attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCou
 }
 #endif
 
-// Chosen once, while the program loads, for the machine it runs on (not an
-// ifunc: sanitizer runtimes cannot run a resolver that early).
-using Fn = void (*)(float*, int64_t) noexcept;
-const Fn chosen = [] {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(softClipAvx2);
-#endif
-  return static_cast<Fn>(softClipBaseline);
-}();
-
 }  // namespace
 
 void softClipBaseline(float* block, int64_t frameCount) noexcept {
@@ -131,5 +122,9 @@ void softClipBaseline(float* block, int64_t frameCount) noexcept {
 }
 
 void softClip(float* block, int64_t frameCount) noexcept {
-  chosen(block, frameCount);
+#if defined(__x86_64__)
+  accel::pick(softClipAvx2, softClipBaseline)(block, frameCount);
+#else
+  softClipBaseline(block, frameCount);
+#endif
 }

@@ -379,12 +379,13 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
   // Delayed, darkened copies mixed back in. The streams are independent, so
   // their three lowpasses run side by side.
   std::array<float*, 3> delayed;
+  std::array<const float*, 3> undelayed;
   for (std::size_t k = 0; k < 3; ++k) {
     delayed[k] = delayBuf_.data() + k * n;
-    std::copy_n(streamBuf_[k].data(), n, delayed[k]);
+    undelayed[k] = streamBuf_[k].data();
   }
   const std::array<SimpleDelayKernel*, 3> lines = {&delays[0], &delays[1], &delays[2]};
-  SimpleDelayKernel::processGroup(lines, delayed, frameCount);
+  SimpleDelayKernel::processGroup(lines, undelayed, delayed, frameCount);
   const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1],
                                                &delayLowpasses[2]};
   IIRKernel::processGroup(lowpasses, delayed, frameCount);

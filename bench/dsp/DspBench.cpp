@@ -103,10 +103,10 @@ void Tail_AfterBurst(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(Noise_Default)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Noise_Preset2)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Noise_Sync)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Tail_AfterBurst)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Default)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Preset2)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Sync)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Tail_AfterBurst)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "dsp/LfoGain.h"
 #include "dsp/SimpleDelayKernel.h"
 #include "dsp/SoftClip.h"
+#include "platform/accel/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -124,8 +125,8 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
 
 class DelayInstructionSets : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { SimpleDelayKernel::useWideInstructions(GetParam()); }
-  void TearDown() override { SimpleDelayKernel::useWideInstructions(true); }
+  void SetUp() override { accel::setWideInstructions(GetParam()); }
+  void TearDown() override { accel::setWideInstructions(true); }
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
@@ -184,7 +185,8 @@ TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   for (int64_t start : {0, 700}) {
     const int64_t n = start == 0 ? 700 : 800;
     std::vector<float*> blocks = {a[0].data() + start, a[1].data() + start, a[2].data() + start};
-    SimpleDelayKernel::processGroup(lines, blocks, n);
+    std::vector<const float*> inputs(blocks.begin(), blocks.end());
+    SimpleDelayKernel::processGroup(lines, inputs, blocks, n);
     for (int k = 0; k < 3; ++k)
       single[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(k)].data() + start, n);
   }
@@ -248,6 +250,61 @@ TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
     ASSERT_EQ(a, b) << "block " << block;
   }
   ASSERT_EQ(line.currentDelay(), current);
+}
+
+TEST_P(DelayInstructionSets, SteadyAndSettlingLinesFollowTheSampleBySampleRule) {
+  // Once a glide has ended, reads run ahead of writes in contiguous runs;
+  // these cases put the run limits (ring wrap, read wrap, delays shorter than
+  // a block, the fraction's binades) inside blocks, and settle glides mid-block.
+  struct Case {
+    double rate;
+    float start, seconds;  // delay at configure, then the one requested
+    float smoothing, feedback;
+    int64_t block;
+  };
+  const Case cases[] = {
+      {1000.0, 0.3003f, 0.3003f, 0.9999f, 0.6f, 333},    // shorter than a block
+      {1000.0, 1.0f, 1.0f, 0.9999f, 0.6f, 1000},         // the longest delay
+      {1000.0, 0.0015f, 0.0015f, 0.9999f, 0.0f, 64},     // one and a half samples
+      {1000.0, 0.0f, 0.0f, 0.9999f, 0.5f, 100},          // reads the sample just written
+      {1000.0, 0.25f, -0.2f, 0.5f, 0.3f, 128},           // negative delays read ahead
+      {1000.0, 0.6f, 0.1237f, 0.5f, 0.6f, 256},          // glide settles mid-block
+      {1000.0, 0.05f, 0.05f, 0.9999f, 0.6f, 1},          // one frame at a time
+      {997.5, 0.77f, 0.4321f, 0.9f, 0.0f, 777},          // fractional rate
+      {44100.0, 0.7431f, 0.7431f, 0.9999f, 0.3f, 4096},  // many binades per block
+      {44100.5, 0.25f, 0.5f, 0.99f, 0.6f, 512},          // glide, then steady
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    SimpleDelayKernel line;
+    line.setDelaySeconds(c.start);
+    line.configure(c.rate);
+    line.setSmoothing(c.smoothing);
+    line.setFeedback(c.feedback);
+    line.setDelaySeconds(c.seconds);
+    std::vector<float> ring(static_cast<std::size_t>(line.bufferLength()), 0.0f);
+    int64_t writePos = 0;
+    double current = line.currentDelay();
+    const int64_t total = 3 * line.bufferLength() + 123;
+    for (int64_t done = 0; done < total; done += c.block) {
+      std::vector<float> a(static_cast<std::size_t>(c.block));
+      for (auto& x : a) x = u(rng);
+      auto b = a;
+      std::vector<float> out(a.size());
+      if (done % (2 * c.block) == 0) {
+        line.process(a.data(), c.block);
+      } else {  // out of place
+        line.process(a.data(), out.data(), c.block);
+        a = out;
+      }
+      referenceDelay(ring, writePos, current, line.targetDelay(), line.sampleRate(), c.smoothing,
+                     c.feedback, b.data(), c.block);
+      ASSERT_EQ(a, b) << "rate " << c.rate << " delay " << c.seconds << " at sample " << done;
+      ASSERT_EQ(line.currentDelay(), current);
+      ASSERT_EQ(line.writePos(), writePos);
+    }
+  }
 }
 
 }  // namespace
