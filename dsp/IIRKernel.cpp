@@ -1,6 +1,7 @@
 #include "dsp/IIRKernel.h"
 
 #include "platform/accel/Accel.h"
+#include "platform/accel/Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -249,4 +250,183 @@ void IIRKernel::processGroup(std::span<IIRKernel* const> sections, std::span<flo
   }
   for (std::size_t t = 0; t < count; ++t)
     if (frames[t] >= 1) sections[t]->finish(blocks[t], frames[t], levels[t]);
+}
+
+// The lanes below pass eight-lane vectors between always-inlined helpers, so
+// no call with a mismatched vector ABI remains.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef float v8f __attribute__((vector_size(32)));
+constexpr int kBankLanes = 8;
+
+// Rows (one per lane, eight frames each) to columns (one per frame, eight
+// lanes each), and back: the transpose is its own inverse.
+[[gnu::always_inline]] inline void transpose8(v8f (&r)[8]) noexcept {
+  typedef int32_t v8i __attribute__((vector_size(32)));
+  const v8i lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const v8i pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const v8i halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const v8f t0 = __builtin_shuffle(r[0], r[1], lo), t1 = __builtin_shuffle(r[0], r[1], hi);
+  const v8f t2 = __builtin_shuffle(r[2], r[3], lo), t3 = __builtin_shuffle(r[2], r[3], hi);
+  const v8f t4 = __builtin_shuffle(r[4], r[5], lo), t5 = __builtin_shuffle(r[4], r[5], hi);
+  const v8f t6 = __builtin_shuffle(r[6], r[7], lo), t7 = __builtin_shuffle(r[6], r[7], hi);
+  const v8f u0 = __builtin_shuffle(t0, t2, pairLo), u1 = __builtin_shuffle(t0, t2, pairHi);
+  const v8f u2 = __builtin_shuffle(t1, t3, pairLo), u3 = __builtin_shuffle(t1, t3, pairHi);
+  const v8f u4 = __builtin_shuffle(t4, t6, pairLo), u5 = __builtin_shuffle(t4, t6, pairHi);
+  const v8f u6 = __builtin_shuffle(t5, t7, pairLo), u7 = __builtin_shuffle(t5, t7, pairHi);
+  r[0] = __builtin_shuffle(u0, u4, halfLo);
+  r[1] = __builtin_shuffle(u1, u5, halfLo);
+  r[2] = __builtin_shuffle(u2, u6, halfLo);
+  r[3] = __builtin_shuffle(u3, u7, halfLo);
+  r[4] = __builtin_shuffle(u0, u4, halfHi);
+  r[5] = __builtin_shuffle(u1, u5, halfHi);
+  r[6] = __builtin_shuffle(u2, u6, halfHi);
+  r[7] = __builtin_shuffle(u3, u7, halfHi);
+}
+
+// One section's coefficients and memory across the lanes.
+struct LaneSection {
+  v8f b0, b1, b2, a1, a2;
+  v8f x1, x2, y1, y2;  // last and second-to-last input and output
+
+  // deq22's step: the same operations in the same order, per lane.
+  [[gnu::always_inline]] inline v8f step(v8f x) noexcept {
+    const v8f y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+struct MixedBank {
+  LaneSection first, second;
+  v8f keep, mix;
+  const float* tap[kBankLanes];  // read only here
+  float* signal[kBankLanes];
+  int lanes;
+};
+
+[[gnu::always_inline]] inline void runMixed(MixedBank& k, int64_t n) noexcept {
+  v8f tapRows[8], sigRows[8];
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (int l = 0; l < kBankLanes; ++l) {
+      if (l < k.lanes) {
+        std::memcpy(&tapRows[l], k.tap[l] + i, sizeof(v8f));
+        std::memcpy(&sigRows[l], k.signal[l] + i, sizeof(v8f));
+      } else {
+        tapRows[l] = v8f{};
+        sigRows[l] = v8f{};
+      }
+    }
+    transpose8(tapRows);
+    transpose8(sigRows);
+    for (int f = 0; f < 8; ++f) {
+      const v8f filtered = k.first.step(tapRows[f]);
+      sigRows[f] = k.second.step(sigRows[f] * k.keep + filtered * k.mix);
+    }
+    transpose8(sigRows);
+    for (int l = 0; l < k.lanes; ++l) std::memcpy(k.signal[l] + i, &sigRows[l], sizeof(v8f));
+  }
+  const int64_t rest = n - i;
+  if (rest > 0) {
+    float tapTile[8][8] = {}, sigTile[8][8] = {};
+    for (int l = 0; l < k.lanes; ++l)
+      for (int64_t f = 0; f < rest; ++f) {
+        tapTile[l][f] = k.tap[l][i + f];
+        sigTile[l][f] = k.signal[l][i + f];
+      }
+    for (int l = 0; l < kBankLanes; ++l) {
+      std::memcpy(&tapRows[l], tapTile[l], sizeof(v8f));
+      std::memcpy(&sigRows[l], sigTile[l], sizeof(v8f));
+    }
+    transpose8(tapRows);
+    transpose8(sigRows);
+    for (int64_t f = 0; f < rest; ++f) {
+      const v8f filtered = k.first.step(tapRows[f]);
+      sigRows[f] = k.second.step(sigRows[f] * k.keep + filtered * k.mix);
+    }
+    transpose8(sigRows);
+    for (int l = 0; l < k.lanes; ++l)
+      for (int64_t f = 0; f < rest; ++f) k.signal[l][i + f] = sigRows[l][f];
+  }
+}
+
+void runMixedBaseline(MixedBank& k, int64_t n) noexcept {
+  runMixed(k, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void runMixedAvx2(MixedBank& k, int64_t n) noexcept {
+  runMixed(k, n);
+}
+#endif
+
+}  // namespace
+
+void IIRKernel::processMixed(std::span<IIRKernel* const> first, std::span<IIRKernel* const> second,
+                             std::span<float* const> tap, std::span<float* const> signal,
+                             float keep, float mix, int64_t frameCount) noexcept {
+  const std::size_t count =
+      std::min({first.size(), second.size(), tap.size(), signal.size(), std::size_t{8}});
+  if (frameCount < 1 || count == 0) return;
+  bool lanesFit = true;
+  for (std::size_t l = 0; l < count; ++l)
+    for (const IIRKernel* s : {first[l], second[l]})
+      lanesFit = lanesFit && s->maxFrames_ - 2 >= frameCount && !s->balance_ && !s->squeeze_;
+  if (!lanesFit) {
+    // Sections that filter only part of the block, or have stages after the
+    // recursion, go one at a time.
+    for (std::size_t l = 0; l < count; ++l) {
+      first[l]->process(tap[l], frameCount);
+      for (int64_t i = 0; i < frameCount; ++i) {
+        // Samples the first section leaves unfiltered mix in as they are.
+        const float filtered = tap[l][i];
+        signal[l][i] = signal[l][i] * keep + filtered * mix;
+      }
+      second[l]->process(signal[l], frameCount);
+    }
+    return;
+  }
+  MixedBank k;
+  k.lanes = static_cast<int>(count);
+  float c[2][5][8] = {}, carry[2][4][8] = {};
+  for (std::size_t l = 0; l < count; ++l) {
+    for (int t = 0; t < 2; ++t) {
+      const IIRKernel& s = t == 0 ? *first[l] : *second[l];
+      for (int q = 0; q < 5; ++q) c[t][q][l] = s.coefficients_[static_cast<std::size_t>(q)];
+      carry[t][0][l] = s.carryIn_[1];   // x1
+      carry[t][1][l] = s.carryIn_[0];   // x2
+      carry[t][2][l] = s.carryOut_[1];  // y1
+      carry[t][3][l] = s.carryOut_[0];  // y2
+    }
+    k.tap[l] = tap[l];
+    k.signal[l] = signal[l];
+  }
+  for (int t = 0; t < 2; ++t) {
+    LaneSection& s = t == 0 ? k.first : k.second;
+    v8f* fields[9] = {&s.b0, &s.b1, &s.b2, &s.a1, &s.a2, &s.x1, &s.x2, &s.y1, &s.y2};
+    for (int q = 0; q < 5; ++q) std::memcpy(fields[q], c[t][q], sizeof(v8f));
+    for (int q = 0; q < 4; ++q) std::memcpy(fields[5 + q], carry[t][q], sizeof(v8f));
+  }
+  k.keep = v8f{} + keep;
+  k.mix = v8f{} + mix;
+#if defined(__x86_64__)
+  accel::pick(runMixedAvx2, runMixedBaseline)(k, frameCount);
+#else
+  runMixedBaseline(k, frameCount);
+#endif
+  for (std::size_t l = 0; l < count; ++l) {
+    for (int t = 0; t < 2; ++t) {
+      IIRKernel& s = t == 0 ? *first[l] : *second[l];
+      const LaneSection& ls = t == 0 ? k.first : k.second;
+      // A section that blew up starts the next block from silence.
+      s.carryIn_ = {finiteOrZero(ls.x2[l]), finiteOrZero(ls.x1[l])};
+      s.carryOut_ = {finiteOrZero(ls.y2[l]), finiteOrZero(ls.y1[l])};
+    }
+  }
 }

@@ -161,15 +161,13 @@ TEST(ProcessChannel, TremoloGainsFollowTheLfos) {
 class RecordingKernel : public WobblitudeDSPKernel {
  public:
   double offsets[2] = {-1.0, -1.0};
-  void processChannel(double depth, double phaseOffset, float dry, float wet, float volume,
-                      const float* input, float* output, int64_t frameCount, int channel,
-                      const std::array<double, 3>& increments, std::vector<IIRKernel>& filters,
-                      std::vector<SimpleDelayKernel>& delays,
-                      std::vector<IIRKernel>& delayLowpasses) override {
-    offsets[channel] = phaseOffset;
-    WobblitudeDSPKernel::processChannel(depth, phaseOffset, dry, wet, volume, input, output,
-                                        frameCount, channel, increments, filters, delays,
-                                        delayLowpasses);
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& increments) override {
+    offsets[0] = 0.0;
+    offsets[1] = rightOffset;
+    WobblitudeDSPKernel::processChannels(depth, rightOffset, dry, wet, volume, inL, inR, outL, outR,
+                                         n, increments);
   }
 };
 
@@ -323,16 +321,30 @@ TEST(Process, NonFiniteInputsAndSettingsGiveFiniteOutputAndRecover) {
   for (int s = 0; s < 3; ++s) EXPECT_TRUE(std::isfinite(k.lfoPhase(s, 0)));
 }
 
-// The signal path written out plainly: one std::sin per gain, one delay line
-// and one biquad section at a time.
+// The signal path written out plainly: one channel after the other, one
+// std::sin per gain, one delay line and one biquad section at a time.
 class PlainKernel : public WobblitudeDSPKernel {
  public:
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& inc) override {
+    // The kernel's own sections and lines, which only process changes.
+    auto own = [](const auto& parts) -> auto& {
+      return const_cast<std::decay_t<decltype(parts)>&>(parts);
+    };
+    processChannel(depth, 0.0, dry, wet, volume, inL, outL, n, 0, inc, own(filtersL()),
+                   own(delaysL()), own(delayLPL()));
+    processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
+                   own(delaysR()), own(delayLPR()));
+  }
   void processChannel(double depth, double psi, float dry, float wet, float volume,
                       const float* input, float* output, int64_t n, int channel,
                       const std::array<double, 3>& inc, std::vector<IIRKernel>& filters,
                       std::vector<SimpleDelayKernel>& delays,
                       std::vector<IIRKernel>& lowpasses) override {
     const auto c = static_cast<std::size_t>(channel);
+    for (auto& b : streamBuf_) b.resize(static_cast<std::size_t>(n));
+    delayBuf_.resize(static_cast<std::size_t>(n));
     const double h = depth * 0.5;
     for (int64_t i = 0; i < n; ++i)
       for (std::size_t k = 0; k < 3; ++k) {
@@ -364,6 +376,10 @@ class PlainKernel : public WobblitudeDSPKernel {
       output[i] = filterGain_ * (sum * volume);
     }
   }
+
+ private:
+  std::array<std::vector<float>, 3> streamBuf_;
+  std::vector<float> delayBuf_;
 };
 
 struct Setting {
