@@ -8,14 +8,23 @@
 void lfoGainsPlain(double phase, double increment, double offset, double h, float* gains,
                    int64_t frameCount) noexcept;
 
-// The same gains within one unit in the last place, several times faster:
-// exact sines every 64 samples, rotated forward in between. Gains near 0,
-// where the rounded result is most sensitive, and arguments outside the range
-// the rotation was checked for, take the plain path.
+// One LFO's gains for a block: where its gains go, and its phase, increment
+// (radians per sample) and phase offset.
+struct LfoLane {
+  double phase = 0.0;
+  double increment = 0.0;
+  double offset = 0.0;
+  float* gains = nullptr;
+};
+
+// The gains of several LFOs over the same block, within one unit in the last
+// place of lfoGainsPlain and several times faster: exact sines at the start
+// of every span of up to 256 samples, rotated forward in between, with the
+// rotation shared by lanes of equal increment. Gains near 0, where the
+// rounded result is most sensitive, and arguments outside the range the
+// rotation was checked for, take the plain path.
+void lfoGainLanes(const LfoLane* lanes, int count, double h, int64_t frameCount) noexcept;
+
+// lfoGainLanes for one LFO.
 void lfoGains(double phase, double increment, double offset, double h, float* gains,
               int64_t frameCount) noexcept;
-
-// lfoGains without the wider instruction sets it picks where the machine has
-// them; for checking that both agree.
-void lfoGainsBaseline(double phase, double increment, double offset, double h, float* gains,
-                      int64_t frameCount) noexcept;

@@ -93,20 +93,23 @@ namespace {
   for (; i + 8 <= frameCount; i += 8) {
     v8f x;
     std::memcpy(&x, block + i, sizeof x);
-    bool inside = true;
-    for (int j = 0; j < 8; ++j) {
-      const float a = std::fabs(x[j]);
-      // Zeros, common in silence, come out of the vector path as themselves.
-      inside = inside && ((a >= 0x1p-26f && a < 1.0f) || a == 0.0f);
-    }
-    if (inside) {
-      const v8f y = tanh8(x);
-      std::memcpy(block + i, &y, sizeof y);
-    } else {
-      for (int64_t j = i; j < i + 8; ++j) block[j] = plain(block[j]);
-    }
+    // The vector path covers 2^-26 <= |x| < 1 and zeros (common in silence,
+    // and they come out as themselves); other lanes take the plain path.
+    const v8f a = bitsToFloat(floatToBits(x) & splat(0x7fffffff));
+    const v8i inside = ((a >= splat(0x1p-26f)) & (a < splat(1.0f))) | (a == splat(0.0f));
+    v8i folded = inside;
+    for (int j = 0; j < 8; ++j) folded[0] &= inside[j];
+    const v8f y = tanh8(x);
+    std::memcpy(block + i, &y, sizeof y);
+    if (folded[0] == 0)
+      for (int j = 0; j < 8; ++j)
+        if (!inside[j]) block[i + j] = plain(x[j]);
   }
   for (; i < frameCount; ++i) block[i] = plain(block[i]);
+}
+
+void softClipBaseline(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
 }
 
 #if defined(__x86_64__)
@@ -116,10 +119,6 @@ __attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCou
 #endif
 
 }  // namespace
-
-void softClipBaseline(float* block, int64_t frameCount) noexcept {
-  softClipBlocks(block, frameCount);
-}
 
 void softClip(float* block, int64_t frameCount) noexcept {
 #if defined(__x86_64__)

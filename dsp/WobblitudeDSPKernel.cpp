@@ -377,9 +377,7 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
                                       const std::array<double, 3>& increments) {
   const auto n = static_cast<std::size_t>(frameCount);
   const std::size_t lanes = 3 * sides.size();
-  const double h = depth * 0.5;
   std::array<float*, kLanes> streams, delayed, gains;
-  std::array<double, kLanes> phases, offsets;
   for (std::size_t l = 0; l < lanes; ++l) {
     streams[l] = laneBuf_.data() + l * n;
     delayed[l] = laneBuf_.data() + (kLanes + l) * n;
@@ -388,20 +386,29 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
 
   // Tremolo. A lane whose LFO runs exactly as an earlier one's (the right
   // side's when its offset is 0) takes that lane's gains.
+  std::array<LfoLane, kLanes> lfos;
+  std::array<const float*, kLanes> laneGains;
+  int distinct = 0;
   for (std::size_t l = 0; l < lanes; ++l) {
     const Side& side = sides[l / 3];
     const std::size_t k = l % 3;
-    phases[l] = lfoPhases_[k][static_cast<std::size_t>(side.channel)];
-    offsets[l] = side.phaseOffset;
-    const float* g = nullptr;
-    for (std::size_t e = k; e < l && !g; e += 3)
-      if (phases[e] == phases[l] && offsets[e] == offsets[l]) g = gains[e];
-    if (!g) {
-      lfoGains(phases[l], increments[k], offsets[l], h, gains[l], frameCount);
-      g = gains[l];
+    const LfoLane lfo{lfoPhases_[k][static_cast<std::size_t>(side.channel)], increments[k],
+                      side.phaseOffset, gains[l]};
+    laneGains[l] = nullptr;
+    for (int e = 0; e < distinct && !laneGains[l]; ++e)
+      if (lfos[e].phase == lfo.phase && lfos[e].increment == lfo.increment &&
+          lfos[e].offset == lfo.offset)
+        laneGains[l] = lfos[e].gains;
+    if (!laneGains[l]) {
+      lfos[distinct++] = lfo;
+      laneGains[l] = lfo.gains;
     }
+  }
+  lfoGainLanes(lfos.data(), distinct, depth * 0.5, frameCount);
+  for (std::size_t l = 0; l < lanes; ++l) {
     float* s = streams[l];
-    const float* in = side.input;
+    const float* in = sides[l / 3].input;
+    const float* g = laneGains[l];
     for (std::size_t i = 0; i < n; ++i) s[i] = in[i] * g[i];
   }
   for (const Side& side : sides) {

@@ -1,20 +1,11 @@
 #include "platform/accel/Dispatch.h"
 
-#include <atomic>
-
 namespace accel {
-namespace {
-
-// Written by tests, read by every dispatched call; each value stands alone.
-std::atomic<bool> enabled{true};
-
-}  // namespace
 
 bool machineHasAvx2() noexcept {
 #if defined(__x86_64__)
-  // Asked on first use rather than while the library loads: sanitizer
-  // runtimes cannot run a resolver that early, and a function-local static
-  // is ready whenever it is first reached.
+  // A function-local static rather than an ifunc resolver: sanitizer
+  // runtimes cannot run a resolver that early.
   static const bool has = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
@@ -25,12 +16,10 @@ bool machineHasAvx2() noexcept {
 #endif
 }
 
-bool wideInstructions() noexcept {
-  return enabled.load(std::memory_order_relaxed) && machineHasAvx2();
-}
+std::atomic<bool> detail::wide{machineHasAvx2()};
 
-void setWideInstructions(bool on) noexcept {
-  enabled.store(on, std::memory_order_relaxed);
+void setWideInstructions(bool enabled) noexcept {
+  detail::wide.store(enabled && machineHasAvx2(), std::memory_order_relaxed);
 }
 
 }  // namespace accel

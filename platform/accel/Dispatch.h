@@ -4,14 +4,24 @@
 // the AVX2 one runs where the machine has it, unless switched off (so the
 // baseline code can be checked on any machine).
 
+#include <atomic>
+
 namespace accel {
 
 // [any thread] Whether the machine has AVX2; found out once.
 bool machineHasAvx2() noexcept;
 
+namespace detail {
+// True while AVX2 builds may run: set while the library loads, changed only
+// by setWideInstructions. Relaxed: each reader takes one build or the other.
+extern std::atomic<bool> wide;
+}  // namespace detail
+
 // [any thread] Whether AVX2 builds run now: the machine has AVX2 and they
-// have not been switched off.
-bool wideInstructions() noexcept;
+// have not been switched off. Inline, as it is asked on every dispatched call.
+inline bool wideInstructions() noexcept {
+  return detail::wide.load(std::memory_order_relaxed);
+}
 
 // [any thread] Switches the AVX2 builds off, or back on where the machine has
 // them. Relaxed: a call already running finishes with the build it took.

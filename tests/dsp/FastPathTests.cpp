@@ -42,8 +42,9 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
             for (int64_t n : {4096, 512, 100, 31}) {
               const double inc = hz * kTwoPi / rate;
               lfoGainsPlain(phase, inc, offset, h, plain.data(), n);
-              for (auto* gains : {lfoGains, lfoGainsBaseline}) {
-                gains(phase, inc, offset, h, fast.data(), n);
+              for (bool wide : {true, false}) {
+                accel::setWideInstructions(wide);
+                lfoGains(phase, inc, offset, h, fast.data(), n);
                 for (int64_t i = 0; i < n; ++i) {
                   const auto j = static_cast<std::size_t>(i);
                   worst = std::max(worst, ulpDistance(fast[j], plain[j]));
@@ -56,7 +57,38 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
       }
     }
   }
+  accel::setWideInstructions(true);
   EXPECT_LE(worst, 1) << "over " << compared << " gains";
+}
+
+TEST(LfoGainFastPath, LanesSharingARotationAgreeWithThePlainSines) {
+  // Three streams a third of a cycle apart, two of them on one increment,
+  // on both sides (the right half a cycle ahead), over blocks that end
+  // mid-span.
+  constexpr double kThird = 2.0 * M_PI / 3.0;
+  const double inc[3] = {1.1 * 2.0 * M_PI / 44100.0, 1.1 * 2.0 * M_PI / 44100.0, 2e-4};
+  for (bool wide : {true, false}) {
+    accel::setWideInstructions(wide);
+    for (int64_t n : {1, 5, 64, 300, 1024}) {
+      std::vector<std::vector<float>> fast(6, std::vector<float>(1024)), plain = fast;
+      LfoLane lanes[6];
+      for (int l = 0; l < 6; ++l)
+        lanes[l] = {0.3 + kThird * (l % 3), inc[l % 3], l < 3 ? 0.0 : M_PI,
+                    fast[static_cast<std::size_t>(l)].data()};
+      lfoGainLanes(lanes, 6, 0.5, n);
+      for (int l = 0; l < 6; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        lfoGainsPlain(lanes[l].phase, lanes[l].increment, lanes[l].offset, 0.5, plain[sl].data(),
+                      n);
+        for (int64_t i = 0; i < n; ++i) {
+          const auto si = static_cast<std::size_t>(i);
+          ASSERT_LE(ulpDistance(fast[sl][si], plain[sl][si]), 1)
+              << "lane " << l << " sample " << i << " of " << n << (wide ? " wide" : " baseline");
+        }
+      }
+    }
+  }
+  accel::setWideInstructions(true);
 }
 
 TEST(LfoGainFastPath, GainsNearZeroAreExact) {
@@ -104,7 +136,9 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
     x.push_back(e);
   auto fast = x, baseline = x, plain = x;
   softClip(fast.data(), static_cast<int64_t>(fast.size()));
-  softClipBaseline(baseline.data(), static_cast<int64_t>(baseline.size()));
+  accel::setWideInstructions(false);
+  softClip(baseline.data(), static_cast<int64_t>(baseline.size()));
+  accel::setWideInstructions(true);
   softClipPlain(plain.data(), static_cast<int64_t>(plain.size()));
   EXPECT_EQ(0, std::memcmp(fast.data(), baseline.data(), fast.size() * sizeof(float)));
   int64_t worst = 0;
