@@ -260,6 +260,7 @@ namespace {
 
 typedef float v8f __attribute__((vector_size(32)));
 constexpr int kBankLanes = 8;
+constexpr int64_t kFewFrames = 8;  // shorter blocks go lane by lane
 
 // Rows (one per lane, eight frames each) to columns (one per frame, eight
 // lanes each), and back: the transpose is its own inverse.
@@ -286,11 +287,30 @@ constexpr int kBankLanes = 8;
   r[7] = __builtin_shuffle(u3, u7, halfHi);
 }
 
-// One section's coefficients and memory across the lanes.
+// Coefficients and memory of the two sections of every lane, lane by lane:
+// [section][b0, b1, b2, a1, a2, x1, x2, y1, y2][lane], x1 and y1 the last
+// input and output, x2 and y2 the ones before.
+struct MixedBank {
+  alignas(32) float state[2][9][kBankLanes];
+  float keep, mix;
+  const float* tap[kBankLanes];  // read only here
+  float* signal[kBankLanes];
+  int lanes;
+};
+
+// One section across the lanes.
 struct LaneSection {
   v8f b0, b1, b2, a1, a2;
-  v8f x1, x2, y1, y2;  // last and second-to-last input and output
+  v8f x1, x2, y1, y2;
 
+  [[gnu::always_inline]] inline void load(const float (&s)[9][kBankLanes]) noexcept {
+    v8f* fields[9] = {&b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2};
+    for (int q = 0; q < 9; ++q) std::memcpy(fields[q], s[q], sizeof(v8f));
+  }
+  [[gnu::always_inline]] inline void store(float (&s)[9][kBankLanes]) const noexcept {
+    const v8f* fields[4] = {&x1, &x2, &y1, &y2};
+    for (int q = 0; q < 4; ++q) std::memcpy(s[5 + q], fields[q], sizeof(v8f));
+  }
   // deq22's step: the same operations in the same order, per lane.
   [[gnu::always_inline]] inline v8f step(v8f x) noexcept {
     const v8f y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
@@ -302,20 +322,17 @@ struct LaneSection {
   }
 };
 
-struct MixedBank {
-  LaneSection first, second;
-  v8f keep, mix;
-  const float* tap[kBankLanes];  // read only here
-  float* signal[kBankLanes];
-  int lanes;
-};
-
 [[gnu::always_inline]] inline void runMixed(MixedBank& k, int64_t n) noexcept {
+  LaneSection first, second;
+  first.load(k.state[0]);
+  second.load(k.state[1]);
+  const v8f keep = v8f{} + k.keep, mix = v8f{} + k.mix;
+  const int lanes = k.lanes;
   v8f tapRows[8], sigRows[8];
   int64_t i = 0;
   for (; i + 8 <= n; i += 8) {
     for (int l = 0; l < kBankLanes; ++l) {
-      if (l < k.lanes) {
+      if (l < lanes) {
         std::memcpy(&tapRows[l], k.tap[l] + i, sizeof(v8f));
         std::memcpy(&sigRows[l], k.signal[l] + i, sizeof(v8f));
       } else {
@@ -326,34 +343,25 @@ struct MixedBank {
     transpose8(tapRows);
     transpose8(sigRows);
     for (int f = 0; f < 8; ++f) {
-      const v8f filtered = k.first.step(tapRows[f]);
-      sigRows[f] = k.second.step(sigRows[f] * k.keep + filtered * k.mix);
+      const v8f filtered = first.step(tapRows[f]);
+      sigRows[f] = second.step(sigRows[f] * keep + filtered * mix);
     }
     transpose8(sigRows);
-    for (int l = 0; l < k.lanes; ++l) std::memcpy(k.signal[l] + i, &sigRows[l], sizeof(v8f));
+    for (int l = 0; l < lanes; ++l) std::memcpy(k.signal[l] + i, &sigRows[l], sizeof(v8f));
   }
-  const int64_t rest = n - i;
-  if (rest > 0) {
-    float tapTile[8][8] = {}, sigTile[8][8] = {};
-    for (int l = 0; l < k.lanes; ++l)
-      for (int64_t f = 0; f < rest; ++f) {
-        tapTile[l][f] = k.tap[l][i + f];
-        sigTile[l][f] = k.signal[l][i + f];
-      }
-    for (int l = 0; l < kBankLanes; ++l) {
-      std::memcpy(&tapRows[l], tapTile[l], sizeof(v8f));
-      std::memcpy(&sigRows[l], sigTile[l], sizeof(v8f));
+  // The last few frames one at a time, lanes gathered and scattered.
+  for (; i < n; ++i) {
+    v8f x{}, s{};
+    for (int l = 0; l < lanes; ++l) {
+      x[l] = k.tap[l][i];
+      s[l] = k.signal[l][i];
     }
-    transpose8(tapRows);
-    transpose8(sigRows);
-    for (int64_t f = 0; f < rest; ++f) {
-      const v8f filtered = k.first.step(tapRows[f]);
-      sigRows[f] = k.second.step(sigRows[f] * k.keep + filtered * k.mix);
-    }
-    transpose8(sigRows);
-    for (int l = 0; l < k.lanes; ++l)
-      for (int64_t f = 0; f < rest; ++f) k.signal[l][i + f] = sigRows[l][f];
+    const v8f filtered = first.step(x);
+    const v8f y = second.step(s * keep + filtered * mix);
+    for (int l = 0; l < lanes; ++l) k.signal[l][i] = y[l];
   }
+  first.store(k.state[0]);
+  second.store(k.state[1]);
 }
 
 void runMixedBaseline(MixedBank& k, int64_t n) noexcept {
@@ -392,41 +400,73 @@ void IIRKernel::processMixed(std::span<IIRKernel* const> first, std::span<IIRKer
     }
     return;
   }
+  if (frameCount < kFewFrames) {
+    // A few frames: lane by lane in scalar code costs less than gathering
+    // the lanes into vectors. The same operations as deq22 and the mix.
+    for (std::size_t l = 0; l < count; ++l) {
+      IIRKernel& p = *first[l];
+      IIRKernel& q = *second[l];
+      const auto& pc = p.coefficients_;
+      const auto& qc = q.coefficients_;
+      float px2 = p.carryIn_[0], px1 = p.carryIn_[1], py2 = p.carryOut_[0], py1 = p.carryOut_[1];
+      float qx2 = q.carryIn_[0], qx1 = q.carryIn_[1], qy2 = q.carryOut_[0], qy1 = q.carryOut_[1];
+      const float* x = tap[l];
+      float* sig = signal[l];
+      for (int64_t i = 0; i < frameCount; ++i) {
+        const float filtered = pc[0] * x[i] + pc[1] * px1 + pc[2] * px2 - pc[3] * py1 - pc[4] * py2;
+        px2 = px1;
+        px1 = x[i];
+        py2 = py1;
+        py1 = filtered;
+        const float u = sig[i] * keep + filtered * mix;
+        const float y = qc[0] * u + qc[1] * qx1 + qc[2] * qx2 - qc[3] * qy1 - qc[4] * qy2;
+        qx2 = qx1;
+        qx1 = u;
+        qy2 = qy1;
+        qy1 = y;
+        sig[i] = y;
+      }
+      // A section that blew up starts the next block from silence.
+      p.carryIn_ = {finiteOrZero(px2), finiteOrZero(px1)};
+      p.carryOut_ = {finiteOrZero(py2), finiteOrZero(py1)};
+      q.carryIn_ = {finiteOrZero(qx2), finiteOrZero(qx1)};
+      q.carryOut_ = {finiteOrZero(qy2), finiteOrZero(qy1)};
+    }
+    return;
+  }
   MixedBank k;
   k.lanes = static_cast<int>(count);
-  float c[2][5][8] = {}, carry[2][4][8] = {};
-  for (std::size_t l = 0; l < count; ++l) {
-    for (int t = 0; t < 2; ++t) {
+  k.keep = keep;
+  k.mix = mix;
+  for (int t = 0; t < 2; ++t) {
+    float(&st)[9][kBankLanes] = k.state[t];
+    for (std::size_t l = 0; l < count; ++l) {
       const IIRKernel& s = t == 0 ? *first[l] : *second[l];
-      for (int q = 0; q < 5; ++q) c[t][q][l] = s.coefficients_[static_cast<std::size_t>(q)];
-      carry[t][0][l] = s.carryIn_[1];   // x1
-      carry[t][1][l] = s.carryIn_[0];   // x2
-      carry[t][2][l] = s.carryOut_[1];  // y1
-      carry[t][3][l] = s.carryOut_[0];  // y2
+      for (int q = 0; q < 5; ++q) st[q][l] = s.coefficients_[static_cast<std::size_t>(q)];
+      st[5][l] = s.carryIn_[1];
+      st[6][l] = s.carryIn_[0];
+      st[7][l] = s.carryOut_[1];
+      st[8][l] = s.carryOut_[0];
     }
+    for (std::size_t l = count; l < kBankLanes; ++l)
+      for (int q = 0; q < 9; ++q) st[q][l] = 0.0f;
+  }
+  for (std::size_t l = 0; l < count; ++l) {
     k.tap[l] = tap[l];
     k.signal[l] = signal[l];
   }
-  for (int t = 0; t < 2; ++t) {
-    LaneSection& s = t == 0 ? k.first : k.second;
-    v8f* fields[9] = {&s.b0, &s.b1, &s.b2, &s.a1, &s.a2, &s.x1, &s.x2, &s.y1, &s.y2};
-    for (int q = 0; q < 5; ++q) std::memcpy(fields[q], c[t][q], sizeof(v8f));
-    for (int q = 0; q < 4; ++q) std::memcpy(fields[5 + q], carry[t][q], sizeof(v8f));
-  }
-  k.keep = v8f{} + keep;
-  k.mix = v8f{} + mix;
 #if defined(__x86_64__)
   accel::pick(runMixedAvx2, runMixedBaseline)(k, frameCount);
 #else
   runMixedBaseline(k, frameCount);
 #endif
-  for (std::size_t l = 0; l < count; ++l) {
-    for (int t = 0; t < 2; ++t) {
+  for (int t = 0; t < 2; ++t) {
+    const float(&st)[9][kBankLanes] = k.state[t];
+    for (std::size_t l = 0; l < count; ++l) {
       IIRKernel& s = t == 0 ? *first[l] : *second[l];
-      const LaneSection& ls = t == 0 ? k.first : k.second;
       // A section that blew up starts the next block from silence.
-      s.carryIn_ = {finiteOrZero(ls.x2[l]), finiteOrZero(ls.x1[l])};
-      s.carryOut_ = {finiteOrZero(ls.y2[l]), finiteOrZero(ls.y1[l])};
+      s.carryIn_ = {finiteOrZero(st[6][l]), finiteOrZero(st[5][l])};
+      s.carryOut_ = {finiteOrZero(st[8][l]), finiteOrZero(st[7][l])};
     }
   }
 }

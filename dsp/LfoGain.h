@@ -11,10 +11,10 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
 // One LFO's gains for a block: where its gains go, and its phase, increment
 // (radians per sample) and phase offset.
 struct LfoLane {
-  double phase = 0.0;
-  double increment = 0.0;
-  double offset = 0.0;
-  float* gains = nullptr;
+  double phase;
+  double increment;
+  double offset;
+  float* gains;
 };
 
 // The gains of several LFOs over the same block, within one unit in the last

@@ -210,6 +210,7 @@ void settledRun(DelayRun& r, const float* in, float* out, int64_t m) noexcept {
 
 constexpr int64_t kChunk = 64;
 constexpr int kLanes = 4;
+constexpr int64_t kFewFrames = 8;
 
 // Read positions of one chunk for up to four lines (lane l for line l; lanes
 // past the last line repeat it): ring index, the index after it, weight.
@@ -416,7 +417,12 @@ void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,
         continue;
       }
       used[active++] = lines[l];
-      if (settled(r)) {
+      if (frameCount < kFewFrames) {
+        // A few samples: the plain rule costs less than setting up runs.
+        const float* in = inputs[l];
+        float* out = outputs[l];
+        for (int64_t n = 0; n < frameCount; ++n) out[n] = stepOne(r, in[n]);
+      } else if (settled(r)) {
         settledFast(r, inputs[l], outputs[l], frameCount);
       } else {
         if (inputs[l] != outputs[l])

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -176,6 +177,7 @@ void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a r
   publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
 
   startPhases();
+  tunedPosition_ = std::numeric_limits<double>::quiet_NaN();  // new sections: nothing tuned
   // New delay lines keep their own start times until the next updateDelays.
   delaysSeen_ = publishedDelays_.sequence();
   allocated_.store(true, std::memory_order_release);
@@ -261,13 +263,29 @@ void WobblitudeDSPKernel::configureFilters(double x) {
   if (filtersL_.size() != 3 || filtersR_.size() != 3) return;
   const bool n = numb();
   const double q = n ? 0.4 : 4.0;
-  filtersL_[0].setLowPass(200.0 + 200.0 * x, q);
-  filtersR_[0].setLowPass(200.0 + 200.0 * x, q);
-  filtersL_[1].setHighPass(1500.0 + 1000.0 * x, q);
-  filtersR_[1].setHighPass(1500.0 + 1000.0 * x, q);
-  filtersL_[2].setBandPass(600.0 + 600.0 * x, q);
-  filtersR_[2].setBandPass(600.0 + 600.0 * x, q);
   filterGain_ = n ? 3.0f : 1.0f;
+  // The same tuning as last time leaves the sections as they are (a sweep
+  // standing still, or blocks shorter than one step of it).
+  if (x == tunedPosition_ && q == tunedQ_) return;
+  filtersL_[0].setLowPass(200.0 + 200.0 * x, q);
+  filtersL_[1].setHighPass(1500.0 + 1000.0 * x, q);
+  filtersL_[2].setBandPass(600.0 + 600.0 * x, q);
+  for (std::size_t k = 0; k < 3; ++k) {
+    // Both sides run at one rate, so the right side takes the left's values
+    // rather than computing them again.
+    if (filtersR_[k].sampleRate() == filtersL_[k].sampleRate()) {
+      const auto& c = filtersL_[k].coefficients();
+      filtersR_[k].setCoefficients(c[0], c[1], c[2], c[3], c[4]);
+    } else if (k == 0) {
+      filtersR_[k].setLowPass(200.0 + 200.0 * x, q);
+    } else if (k == 1) {
+      filtersR_[k].setHighPass(1500.0 + 1000.0 * x, q);
+    } else {
+      filtersR_[k].setBandPass(600.0 + 600.0 * x, q);
+    }
+  }
+  tunedPosition_ = x;
+  tunedQ_ = q;
 }
 
 float WobblitudeDSPKernel::quantizedDelayTime(float value, double tempo) {
@@ -319,9 +337,15 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
     return;
   }
 
-  const std::array<double, 3> rates = lfoRates();
-  std::array<double, 3> increments;
-  for (std::size_t k = 0; k < 3; ++k) increments[k] = rates[k] * kTwoPi / sampleRate_;
+  // The rates depend on these alone; a block with the same ones as the last
+  // reuses its increments.
+  const RateInputs inputs{sync(), tangy(), curve(), tilt(), hostTempo(), sampleRate_};
+  if (!(inputs == rateInputs_)) {
+    const std::array<double, 3> rates = lfoRates();
+    for (std::size_t k = 0; k < 3; ++k) increments_[k] = rates[k] * kTwoPi / sampleRate_;
+    rateInputs_ = inputs;
+  }
+  const std::array<double, 3>& increments = increments_;
 
   if (!tangy()) {
     for (std::size_t c = 0; c < 2; ++c) {
@@ -386,6 +410,8 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
 
   // Tremolo. A lane whose LFO runs exactly as an earlier one's (the right
   // side's when its offset is 0) takes that lane's gains.
+  // Left uninitialised (zeroing it costs more than a short block); only the
+  // first `distinct` entries are read.
   std::array<LfoLane, kLanes> lfos;
   std::array<const float*, kLanes> laneGains;
   int distinct = 0;
@@ -404,7 +430,10 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
       laneGains[l] = lfo.gains;
     }
   }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   lfoGainLanes(lfos.data(), distinct, depth * 0.5, frameCount);
+#pragma GCC diagnostic pop
   for (std::size_t l = 0; l < lanes; ++l) {
     float* s = streams[l];
     const float* in = sides[l / 3].input;

@@ -28,6 +28,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,7 +92,9 @@ class WobblitudeDSPKernel {
   // Computes and publishes the delay times and feedback; nothing before the
   // first allocate. Called by parametersChanged.
   virtual void updateDelays();
-  // LFO rates of the three streams, Hz.
+  // LFO rates of the three streams, Hz, from sync, curve, tangy, tilt and
+  // the tempo; process asks again only when one of those (or the sample
+  // rate) changed.
   virtual std::array<double, 3> lfoRates() const;
   // Tunes the six stream filters for a sweep position 0 ... 1 and sets the
   // filter gain; nothing before the first allocate.
@@ -203,6 +206,20 @@ class WobblitudeDSPKernel {
   // the streams, their delayed copies, and the LFO gains.
   std::vector<float> laneBuf_;
   int64_t maxFrames_ = 0;  // frames the buffers hold; 0 before allocate
+  // What the LFO rates were last computed from, and the increments (radians
+  // per sample) they gave. Render thread.
+  struct RateInputs {
+    bool sync = false, tangy = false;
+    float curve = std::numeric_limits<float>::quiet_NaN(), tilt = 0.0f;
+    double tempo = 0.0, sampleRate = 0.0;
+    bool operator==(const RateInputs&) const = default;
+  };
+  RateInputs rateInputs_;
+  std::array<double, 3> increments_{};
+  // The sweep position and Q the stream filters were last tuned for (NaN:
+  // none since allocate). Render thread, and allocate.
+  double tunedPosition_ = std::numeric_limits<double>::quiet_NaN();
+  double tunedQ_ = 0.0;
   double sampleRate_ = 44100.0;
   Shapes renderShapes_;      // the render thread's copy of the waveshapers
   uint64_t shapesSeen_ = 0;  // sequence of that copy
