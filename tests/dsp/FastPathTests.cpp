@@ -157,13 +157,13 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
-class DelayInstructionSets : public ::testing::TestWithParam<bool> {
+class InstructionSets : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { accel::setWideInstructions(GetParam()); }
   void TearDown() override { accel::setWideInstructions(true); }
 };
 
-INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(GroupedProcessing, InstructionSets, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "wide" : "baseline"; });
 
 TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
@@ -200,7 +200,65 @@ TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   }
 }
 
-TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
+TEST_P(InstructionSets, MixedBiquadLanesEqualOneSectionAtATime) {
+  // Lowpass, mix, bandpass per lane, as the kernel runs its streams; blocks
+  // of full vectors, a few frames and in between; a blown-up tap on one lane.
+  for (int lanes : {1, 3, 6, 8}) {
+    std::vector<IIRKernel> firstA, secondA, firstB, secondB;
+    for (int l = 0; l < lanes; ++l) {
+      for (auto* v : {&firstA, &firstB}) {
+        v->emplace_back(400);
+        v->back().setLowPass(3000.0 + 500.0 * l, 0.707);
+      }
+      for (auto* v : {&secondA, &secondB}) {
+        v->emplace_back(400);
+        v->back().setBandPass(300.0 + 200.0 * l, 4.0);
+      }
+    }
+    std::mt19937 rng(static_cast<unsigned>(lanes));
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int block = 0;
+    for (int64_t n : {300, 1, 5, 8, 13, 64, 7, 400}) {
+      std::vector<std::vector<float>> tapA(static_cast<std::size_t>(lanes)), sigA = tapA;
+      for (int l = 0; l < lanes; ++l) {
+        for (auto* v : {&tapA, &sigA}) {
+          auto& x = (*v)[static_cast<std::size_t>(l)];
+          x.resize(static_cast<std::size_t>(n));
+          for (auto& f : x) f = u(rng);
+        }
+      }
+      if (block == 2) tapA[0][static_cast<std::size_t>(n - 1)] = INFINITY;
+      auto tapB = tapA, sigB = sigA;
+      std::vector<IIRKernel*> f, s;
+      std::vector<float*> t, g;
+      for (int l = 0; l < lanes; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        f.push_back(&firstA[sl]);
+        s.push_back(&secondA[sl]);
+        t.push_back(tapA[sl].data());
+        g.push_back(sigA[sl].data());
+        firstB[sl].process(tapB[sl].data(), n);
+        for (int64_t i = 0; i < n; ++i) {
+          const auto si = static_cast<std::size_t>(i);
+          sigB[sl][si] = sigB[sl][si] * 0.75f + tapB[sl][si] * 0.25f;
+        }
+        secondB[sl].process(sigB[sl].data(), n);
+      }
+      IIRKernel::processMixed(f, s, t, g, 0.75f, 0.25f, n);
+      ASSERT_EQ(sigA, sigB) << lanes << " lanes, block " << block << " of " << n;
+      for (int l = 0; l < lanes; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        ASSERT_EQ(firstA[sl].carryIn(), firstB[sl].carryIn());
+        ASSERT_EQ(firstA[sl].carryOut(), firstB[sl].carryOut());
+        ASSERT_EQ(secondA[sl].carryIn(), secondB[sl].carryIn());
+        ASSERT_EQ(secondA[sl].carryOut(), secondB[sl].carryOut());
+      }
+      ++block;
+    }
+  }
+}
+
+TEST_P(InstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   std::vector<SimpleDelayKernel> grouped(3), single(3);
   const float times[3] = {0.0102f, 0.5f, 0.25f};
   for (auto* v : {&grouped, &single})
@@ -253,7 +311,7 @@ void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current
   current = d / R;
 }
 
-TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
+TEST_P(InstructionSets, DelayLineFollowsTheSampleBySampleRule) {
   SimpleDelayKernel line;
   line.configure(1000.0);  // starts at 0.25 s
   line.setFeedback(0.6f);
@@ -286,7 +344,7 @@ TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
   ASSERT_EQ(line.currentDelay(), current);
 }
 
-TEST_P(DelayInstructionSets, SteadyAndSettlingLinesFollowTheSampleBySampleRule) {
+TEST_P(InstructionSets, SteadyAndSettlingLinesFollowTheSampleBySampleRule) {
   // Once a glide has ended, reads run ahead of writes in contiguous runs;
   // these cases put the run limits (ring wrap, read wrap, delays shorter than
   // a block, the fraction's binades) inside blocks, and settle glides mid-block.

@@ -2,6 +2,7 @@
 // bypass, and the whole path against a plain rendering of it.
 
 #include "dsp/WobblitudeDSPKernel.h"
+#include "platform/accel/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,78 @@ TEST_P(WholePath, MatchesThePlainRendering) {
       worst = std::max({worst, std::fabs(double(fl[i]) - pl[i]), std::fabs(double(fr[i]) - pr[i])});
   }
   EXPECT_LT(worst, 1e-5);
+}
+
+// Each side on its own, one after the other, with the kernel's fast building
+// blocks.
+class OneSideAtATimeKernel : public WobblitudeDSPKernel {
+ public:
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& inc) override {
+    auto own = [](const auto& parts) -> auto& {
+      return const_cast<std::decay_t<decltype(parts)>&>(parts);
+    };
+    processChannel(depth, 0.0, dry, wet, volume, inL, outL, n, 0, inc, own(filtersL()),
+                   own(delaysL()), own(delayLPL()));
+    processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
+                   own(delaysR()), own(delayLPR()));
+  }
+};
+
+// Blocks of many lengths, short ones among them, and a change of delay
+// times halfway, so glides start, run and settle.
+template <class Render>
+void runBlocks(WobblitudeDSPKernel& a, WobblitudeDSPKernel& b, Render render) {
+  const int64_t lengths[] = {1, 7, 64, 333, 1024, 5, 512, 8, 9, 100};
+  for (int block = 0; block < 60; ++block) {
+    if (block == 30)
+      for (WobblitudeDSPKernel* k : {&a, &b}) {
+        k->setScrub(k->scrub() * 0.5f);
+        k->parametersChanged();
+      }
+    const int64_t n = lengths[block % 10];
+    const auto l = noise(static_cast<std::size_t>(n), static_cast<unsigned>(100 + block));
+    const auto r = noise(static_cast<std::size_t>(n), static_cast<unsigned>(200 + block));
+    std::vector<float> al(l.size()), ar(l.size()), bl(l.size()), br(l.size());
+    render(a, l.data(), r.data(), al.data(), ar.data(), n);
+    render(b, l.data(), r.data(), bl.data(), br.data(), n);
+    ASSERT_EQ(al, bl) << "block " << block << " of " << n;
+    ASSERT_EQ(ar, br) << "block " << block << " of " << n;
+  }
+}
+
+TEST_P(WholePath, BothSidesSideBySideEqualOneSideAfterTheOther) {
+  WobblitudeDSPKernel fast;
+  OneSideAtATimeKernel single;
+  for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&single)}) {
+    k->allocate(2, 1024, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  for (bool wide : {true, false}) {
+    accel::setWideInstructions(wide);
+    runBlocks(fast, single,
+              [](WobblitudeDSPKernel& k, const float* l, const float* r, float* ol, float* orr,
+                 int64_t n) { k.process(l, r, ol, orr, n); });
+  }
+  accel::setWideInstructions(true);
+}
+
+TEST_P(WholePath, WideAndBaselineInstructionsGiveTheSameOutput) {
+  WobblitudeDSPKernel wide, baseline;
+  for (WobblitudeDSPKernel* k : {&wide, &baseline}) {
+    k->allocate(2, 1024, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  runBlocks(wide, baseline,
+            [&](WobblitudeDSPKernel& k, const float* l, const float* r, float* ol, float* orr,
+                int64_t n) {
+              accel::setWideInstructions(&k == &wide);
+              k.process(l, r, ol, orr, n);
+            });
+  accel::setWideInstructions(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, WholePath,
