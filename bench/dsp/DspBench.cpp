@@ -4,6 +4,7 @@
 #include "dsp/DenormalGuard.h"
 #include "dsp/IIRKernel.h"
 #include "dsp/WobblitudeDSPKernel.h"
+#include "tests/support/FactoryPreset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +20,7 @@ enum class Setting { defaults, preset2, sync };
 
 void apply(WobblitudeDSPKernel& k, Setting s) {
   if (s == Setting::preset2) {
-    k.setBite(1.0f);
-    k.setCurve(0.539f);
-    k.setHaze(0.226f);
-    k.setHeft(0.1152f);
-    k.setScrub(0.205f);
-    k.setTilt(0.8438f);
-    k.setHarsh(true);
-    k.setTangy(true);
-    k.setCheap(true);
-    k.setDizzy(true);
+    applyFactoryPreset(k, 2);
   } else if (s == Setting::sync) {
     k.setSync(true);
   }

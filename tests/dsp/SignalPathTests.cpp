@@ -3,6 +3,7 @@
 
 #include "dsp/WobblitudeDSPKernel.h"
 #include "platform/accel/Dispatch.h"
+#include "tests/support/FactoryPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -484,36 +485,25 @@ TEST_P(WholePath, WideAndBaselineInstructionsGiveTheSameOutput) {
   accel::setWideInstructions(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, WholePath,
-                         ::testing::Values(Setting{"defaults", [](WobblitudeDSPKernel&) {}},
-                                           Setting{"preset2",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setBite(1.0f);
-                                                     k.setCurve(0.539f);
-                                                     k.setHaze(0.226f);
-                                                     k.setHeft(0.1152f);
-                                                     k.setScrub(0.205f);
-                                                     k.setTilt(0.8438f);
-                                                     k.setHarsh(true);
-                                                     k.setTangy(true);
-                                                     k.setCheap(true);
-                                                     k.setDizzy(true);
-                                                   }},
-                                           Setting{"syncFast",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setSync(true);
-                                                     k.setCurve(1.0f);
-                                                     k.setHostTempo(180.0);
-                                                     k.setBite(1.0f);
-                                                   }},
-                                           Setting{"numbCheapLoud",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setNumb(true);
-                                                     k.setCheap(true);
-                                                     k.setVolume(1.0f);
-                                                     k.setHaze(0.9f);
-                                                     k.setScrub(0.01f);
-                                                   }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, WholePath,
+    ::testing::Values(Setting{"defaults", [](WobblitudeDSPKernel&) {}},
+                      Setting{"preset2", [](WobblitudeDSPKernel& k) { applyFactoryPreset(k, 2); }},
+                      Setting{"syncFast",
+                              [](WobblitudeDSPKernel& k) {
+                                k.setSync(true);
+                                k.setCurve(1.0f);
+                                k.setHostTempo(180.0);
+                                k.setBite(1.0f);
+                              }},
+                      Setting{"numbCheapLoud",
+                              [](WobblitudeDSPKernel& k) {
+                                k.setNumb(true);
+                                k.setCheap(true);
+                                k.setVolume(1.0f);
+                                k.setHaze(0.9f);
+                                k.setScrub(0.01f);
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
