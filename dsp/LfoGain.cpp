@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int64_t kSpan = 256;             // samples between exact sines
-constexpr int64_t kFewest = 4;             // below this many samples, plain sines
+constexpr int64_t kFewest = 2;             // below this many samples, plain sines
 constexpr int kMaxLanes = 8;               // lanes per call of lfoGainLanes
 constexpr double kSmallGain = 1.0 / 4096;  // below this, a gain is recomputed exactly
 constexpr double kMaxArgument = 64.0;
@@ -27,14 +27,13 @@ double plainGain(double phase, double increment, double offset, double h, int64_
 constexpr int64_t kFine = 16;
 static_assert(kSpan == kFine * kFine);
 
-struct Rotation {
-  double increment;
-  double C[kSpan], S[kSpan];
-};
+using Rotation = LfoRotation;
+static_assert(sizeof(Rotation::C) == kSpan * sizeof(double));
 
 [[gnu::always_inline]] inline void buildRotation(Rotation& r, double increment,
                                                  int64_t count) noexcept {
   r.increment = increment;
+  r.length = count;
   double fc[kFine], fs[kFine], cc[kFine], cs[kFine];
   const double c1 = std::cos(increment), s1 = std::sin(increment);
   fc[0] = 1.0;
@@ -87,11 +86,10 @@ struct Rotation {
 }
 
 [[gnu::always_inline]] inline void gainLanes(const LfoLane* lanes, int count, double h,
-                                             int64_t frameCount) noexcept {
+                                             int64_t frameCount, LfoRotations& rotations) noexcept {
   if (frameCount < 1) return;
-  Rotation rotations[kMaxLanes];
-  int built = 0;
   const int64_t tableLength = std::min(kSpan, frameCount);
+  const uint64_t use = ++rotations.uses;
   for (int l = 0; l < count; ++l) {
     const LfoLane& lane = lanes[l];
     const double reach = std::fabs(lane.phase) +
@@ -104,27 +102,34 @@ struct Rotation {
       lfoGainsPlain(lane.phase, lane.increment, lane.offset, h, lane.gains, frameCount);
       continue;
     }
-    const Rotation* r = nullptr;
-    for (int b = 0; b < built && !r; ++b)
-      if (rotations[b].increment == lane.increment) r = &rotations[b];
+    Rotation* r = nullptr;
+    for (Rotation& k : rotations.kept)
+      if (k.length >= tableLength && k.increment == lane.increment) r = &k;
     if (!r) {
-      buildRotation(rotations[built], lane.increment, tableLength);
-      r = &rotations[built++];
+      // The least recently used table; one used in this call is never the
+      // least recent, as at most eight lanes share a call.
+      r = &rotations.kept[0];
+      for (Rotation& k : rotations.kept)
+        if (k.lastUse < r->lastUse) r = &k;
+      buildRotation(*r, lane.increment, tableLength);
     }
+    r->lastUse = use;
     rotatedLane(lane, *r, h, frameCount);
   }
 }
 
-void gainLanesBaseline(const LfoLane* lanes, int count, double h, int64_t frameCount) noexcept {
-  gainLanes(lanes, count, h, frameCount);
+void gainLanesBaseline(const LfoLane* lanes, int count, double h, int64_t frameCount,
+                       LfoRotations& rotations) noexcept {
+  gainLanes(lanes, count, h, frameCount, rotations);
 }
 
 #if defined(__x86_64__)
 // Wider registers, the same operations: AVX2 without fused multiply-adds
 // rounds exactly as the baseline does.
 __attribute__((target("avx2"))) void gainLanesAvx2(const LfoLane* lanes, int count, double h,
-                                                   int64_t frameCount) noexcept {
-  gainLanes(lanes, count, h, frameCount);
+                                                   int64_t frameCount,
+                                                   LfoRotations& rotations) noexcept {
+  gainLanes(lanes, count, h, frameCount, rotations);
 }
 #endif
 
@@ -136,13 +141,19 @@ void lfoGainsPlain(double phase, double increment, double offset, double h, floa
     gains[i] = static_cast<float>(plainGain(phase, increment, offset, h, i));
 }
 
-void lfoGainLanes(const LfoLane* lanes, int count, double h, int64_t frameCount) noexcept {
+void lfoGainLanes(const LfoLane* lanes, int count, double h, int64_t frameCount,
+                  LfoRotations* rotations) noexcept {
+  if (!rotations) {
+    LfoRotations local;
+    lfoGainLanes(lanes, count, h, frameCount, &local);
+    return;
+  }
   for (int done = 0; done < count; done += kMaxLanes) {
     const int n = std::min(kMaxLanes, count - done);
 #if defined(__x86_64__)
-    accel::pick(gainLanesAvx2, gainLanesBaseline)(lanes + done, n, h, frameCount);
+    accel::pick(gainLanesAvx2, gainLanesBaseline)(lanes + done, n, h, frameCount, *rotations);
 #else
-    gainLanesBaseline(lanes + done, n, h, frameCount);
+    gainLanesBaseline(lanes + done, n, h, frameCount, *rotations);
 #endif
   }
 }

@@ -432,7 +432,7 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
   }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-  lfoGainLanes(lfos.data(), distinct, depth * 0.5, frameCount);
+  lfoGainLanes(lfos.data(), distinct, depth * 0.5, frameCount, &rotations_);
 #pragma GCC diagnostic pop
   for (std::size_t l = 0; l < lanes; ++l) {
     float* s = streams[l];

@@ -20,6 +20,7 @@
 
 #include "dsp/FluxKernel.h"
 #include "dsp/IIRKernel.h"
+#include "dsp/LfoGain.h"
 #include "dsp/ParameterAddress.h"
 #include "dsp/Published.h"
 #include "dsp/SimpleDelayKernel.h"
@@ -216,6 +217,7 @@ class WobblitudeDSPKernel {
   };
   RateInputs rateInputs_;
   std::array<double, 3> increments_{};
+  LfoRotations rotations_;  // the LFOs' rotation tables, kept while the rates stand
   // The sweep position and Q the stream filters were last tuned for (NaN:
   // none since allocate). Render thread, and allocate.
   double tunedPosition_ = std::numeric_limits<double>::quiet_NaN();
