@@ -63,6 +63,8 @@ class IIRKernel {
 
   // Filters block[0 .. min(frameCount, maxFrames) - 1] in place.
   void process(float* block, int64_t frameCount) noexcept;
+  // The same for a block of one sample, returned filtered.
+  float processSample(float x) noexcept;
 
   // Filters several independent sections, each over its own block of the
   // same length, with exactly the results of calling process on each in turn.

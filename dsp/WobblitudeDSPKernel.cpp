@@ -447,22 +447,35 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
           lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
   }
 
-  // Delayed copies, darkened by the lowpasses and mixed back in; then the
-  // stream filters. The lanes run side by side.
-  std::array<SimpleDelayKernel*, kLanes> lines;
-  std::array<IIRKernel*, kLanes> lowpasses, filters;
-  std::array<const float*, kLanes> undelayed;
-  for (std::size_t l = 0; l < lanes; ++l) {
-    const Side& side = sides[l / 3];
-    lines[l] = &(*side.delays)[l % 3];
-    lowpasses[l] = &(*side.delayLowpasses)[l % 3];
-    filters[l] = &(*side.filters)[l % 3];
-    undelayed[l] = streams[l];
+  if (frameCount == 1) {
+    // One frame: lane by lane, sample by sample, which costs less than
+    // setting up the lanes side by side.
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const Side& side = sides[l / 3];
+      const std::size_t k = l % 3;
+      float delayedSample;
+      (*side.delays)[k].process(streams[l], &delayedSample, 1);
+      const float filtered = (*side.delayLowpasses)[k].processSample(delayedSample);
+      streams[l][0] = (*side.filters)[k].processSample(streams[l][0] * dry + filtered * wet);
+    }
+  } else {
+    // Delayed copies, darkened by the lowpasses and mixed back in; then the
+    // stream filters. The lanes run side by side.
+    std::array<SimpleDelayKernel*, kLanes> lines;
+    std::array<IIRKernel*, kLanes> lowpasses, filters;
+    std::array<const float*, kLanes> undelayed;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const Side& side = sides[l / 3];
+      lines[l] = &(*side.delays)[l % 3];
+      lowpasses[l] = &(*side.delayLowpasses)[l % 3];
+      filters[l] = &(*side.filters)[l % 3];
+      undelayed[l] = streams[l];
+    }
+    SimpleDelayKernel::processGroup({lines.data(), lanes}, {undelayed.data(), lanes},
+                                    {delayed.data(), lanes}, frameCount);
+    IIRKernel::processMixed({lowpasses.data(), lanes}, {filters.data(), lanes},
+                            {delayed.data(), lanes}, {streams.data(), lanes}, dry, wet, frameCount);
   }
-  SimpleDelayKernel::processGroup({lines.data(), lanes}, {undelayed.data(), lanes},
-                                  {delayed.data(), lanes}, frameCount);
-  IIRKernel::processMixed({lowpasses.data(), lanes}, {filters.data(), lanes},
-                          {delayed.data(), lanes}, {streams.data(), lanes}, dry, wet, frameCount);
 
   // Sum; cheap drops the lowpass stream, or with numb the highpass one.
   const float g = filterGain_;

@@ -258,6 +258,23 @@ TEST_P(InstructionSets, MixedBiquadLanesEqualOneSectionAtATime) {
   }
 }
 
+TEST(SingleSamples, ABiquadSampleEqualsABlockOfOne) {
+  IIRKernel a(4), b(4);
+  for (IIRKernel* k : {&a, &b}) k->setPeak(900.0, 2.0, 6.0);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float x : {0.5f, -0.25f, 1.0f, inf, 0.3f, std::nanf(""), 0.1f, -0.7f}) {
+    float block = x;
+    b.process(&block, 1);
+    const float y = a.processSample(x);
+    ASSERT_EQ(std::isnan(y), std::isnan(block)) << x;
+    if (!std::isnan(y)) {
+      ASSERT_EQ(y, block) << x;
+    }
+    ASSERT_EQ(a.carryIn(), b.carryIn()) << x;
+    ASSERT_EQ(a.carryOut(), b.carryOut()) << x;
+  }
+}
+
 TEST_P(InstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   std::vector<SimpleDelayKernel> grouped(3), single(3);
   const float times[3] = {0.0102f, 0.5f, 0.25f};

@@ -469,6 +469,31 @@ TEST_P(WholePath, BothSidesSideBySideEqualOneSideAfterTheOther) {
   accel::setWideInstructions(true);
 }
 
+TEST_P(WholePath, OneFrameBlocksMatchThePlainRenderingExactly) {
+  // A frame at a time the gains take the exact sines too, so nothing may
+  // differ at all; a change of delay times halfway starts glides.
+  WobblitudeDSPKernel fast;
+  PlainKernel plain;
+  for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&plain)}) {
+    k->allocate(2, 16, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  const auto l = noise(4000, 7), r = noise(4000, 8);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i == 2000)
+      for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&plain)}) {
+        k->setHeft(k->heft() * 0.5f);
+        k->parametersChanged();
+      }
+    float fl, fr, pl, pr;
+    fast.process(&l[i], &r[i], &fl, &fr, 1);
+    plain.process(&l[i], &r[i], &pl, &pr, 1);
+    ASSERT_EQ(fl, pl) << "frame " << i;
+    ASSERT_EQ(fr, pr) << "frame " << i;
+  }
+}
+
 TEST_P(WholePath, WideAndBaselineInstructionsGiveTheSameOutput) {
   WobblitudeDSPKernel wide, baseline;
   for (WobblitudeDSPKernel* k : {&wide, &baseline}) {
