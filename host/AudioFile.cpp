@@ -21,8 +21,11 @@ namespace auhost {
 namespace {
 
 // Frames read or written per call into libsndfile: large enough that the
-// system calls cost little beside the rendering, whatever the block size.
-constexpr sf_count_t kChunkFrames = 1 << 14;
+// system calls cost little beside the rendering, whatever the block size,
+// and small enough (64 KiB of stereo samples) that the chunks come from the
+// heap rather than from mappings of their own, which are slow to return to
+// the system once two threads have touched them.
+constexpr sf_count_t kChunkFrames = 1 << 13;
 
 std::string lowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -95,7 +98,7 @@ class FileSource final : public Source {
   }
 
  private:
-  static constexpr std::size_t kAhead = 4;  // chunks read ahead at most
+  static constexpr std::size_t kAhead = 8;  // chunks read ahead at most
 
   std::size_t heldFrames() const {
     return current_.size() / static_cast<std::size_t>(info_.channels);
@@ -234,7 +237,7 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {
 // The output's frames are gathered into large chunks, which a thread of its
 // own writes while the caller goes on rendering.
 struct OutputFile::Impl {
-  static constexpr std::size_t kBehind = 4;  // chunks waiting to be written at most
+  static constexpr std::size_t kBehind = 8;  // chunks waiting to be written at most
 
   std::string path, tempPath;
   SNDFILE* file = nullptr;
