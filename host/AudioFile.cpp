@@ -98,7 +98,7 @@ class FileSource final : public Source {
   }
 
  private:
-  static constexpr std::size_t kAhead = 64;  // chunks read ahead at most
+  static constexpr std::size_t kAhead = 8;  // chunks read ahead at most
 
   std::size_t heldFrames() const {
     return current_.size() / static_cast<std::size_t>(info_.channels);
@@ -237,7 +237,7 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {
 // The output's frames are gathered into large chunks, which a thread of its
 // own writes while the caller goes on rendering.
 struct OutputFile::Impl {
-  static constexpr std::size_t kBehind = 64;  // chunks waiting to be written at most
+  static constexpr std::size_t kBehind = 8;  // chunks waiting to be written at most
 
   std::string path, tempPath;
   SNDFILE* file = nullptr;
