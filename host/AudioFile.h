@@ -38,9 +38,11 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double secon
 // SIGHUP ends the process, it leaves nothing behind (the signal then ends the
 // process as it would have). A `path` that is a symbolic link is written
 // through: the file it points to is replaced, and the link stays. A replaced
-// file keeps its permission bits. The format follows the extension (.wav,
-// .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there is none or it
-// is not known. One output file at a time.
+// file keeps its permission bits. Frames are gathered and written in large
+// chunks, so a write error may be reported by a later write or by commit().
+// The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
+// 32-bit float WAV when there is none or it is not known. One output file at
+// a time.
 class OutputFile {
  public:
   // Throws std::runtime_error when the file cannot be created.
