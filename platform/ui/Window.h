@@ -42,6 +42,13 @@ namespace ui {
 
 class View;
 class ViewController;
+class Window;
+namespace detail {
+class Dispatcher;
+// The dispatcher that holds the focus for a view's tree (its window's, or a
+// windowless event injector's), or null.
+Dispatcher* dispatcherFor(const View& view);
+}  // namespace detail
 
 enum WindowStyleMask : unsigned {
   WindowStyleMaskBorderless = 0,
@@ -138,7 +145,7 @@ class Window : public std::enable_shared_from_this<Window> {
   static void addCloseObserver(std::function<void(Window& window)> observer);
 
   // --- Focus ----------------------------------------------------------------
-  View* firstResponder() const { return firstResponder_; }
+  View* firstResponder() const;
   // Moves keyboard focus: the old responder must agree to resign, the new
   // one (null: the window itself) must accept and agree. Answers whether the
   // focus moved.
@@ -149,6 +156,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // it. The application sets it (key equivalents such as Ctrl+Q).
   using KeyHandler = std::function<bool(Window& window, const Event& event)>;
   static void setApplicationKeyHandler(KeyHandler handler);
+  // Runs the application key handler; answers whether it took the event.
+  static bool handleApplicationKey(Window& window, const Event& event);
   // Dispatches an event as if the window system had sent it (tests use it
   // on headless windows).
   void sendEvent(Event event);
@@ -191,7 +200,13 @@ class Window : public std::enable_shared_from_this<Window> {
   void dispatchKey(const Event& event);
   void viewWillBeRemoved(View& view);
   void updateOnScreen();
-  void drawInto(gfx::Bitmap& bitmap, double scale);
+  gfx::Bitmap render(double scale);
+  void createBackendWindow();
+  void destroyBackendWindow();
+  void present(const gfx::Bitmap& bitmap);
+  gfx::Point windowPoint(double x, double y) const;
+  void handleSDLEvent(const void* sdlEvent);
+  friend detail::Dispatcher* detail::dispatcherFor(const View& view);
 
   std::string title_;
   unsigned styleMask_;
@@ -202,10 +217,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::shared_ptr<View> menuBarView_;
   std::shared_ptr<ViewController> contentViewController_;
   std::weak_ptr<WindowDelegate> delegate_;
-  View* firstResponder_ = nullptr;
-  // The view that took the current press (weak: a view removed during the
-  // press is let go of).
-  std::weak_ptr<View> pressedView_;
+  std::unique_ptr<detail::Dispatcher> dispatcher_;
+  bool centred_ = false;
   bool visible_ = false;
   bool closed_ = false;
   bool needsDisplay_ = true;
