@@ -63,6 +63,11 @@ Window::KeyHandler& applicationKeyHandler() {
   return handler;
 }
 
+Window::MenuBarProvider& menuBarProvider() {
+  static Window::MenuBarProvider provider;
+  return provider;
+}
+
 std::vector<std::function<void(Window&)>>& closeObservers() {
   static std::vector<std::function<void(Window&)>> list;
   return list;
@@ -147,6 +152,8 @@ Window::Window(const gfx::Rect& contentRect, unsigned styleMask, BackingStoreTyp
       backend_(std::make_unique<Backend>()) {
   backend_->headless = headlessDefault();
   if (backend_->headless) scale_ = 1.0;
+  if (const MenuBarProvider provider = menuBarProvider())
+    if (auto bar = provider(*this)) setMenuBarView(std::move(bar));
 }
 
 Window::~Window() {
@@ -220,6 +227,10 @@ void Window::setMenuBarView(std::shared_ptr<View> view) {
     menuBarView_->updateOnScreen();
   }
   layoutContent();
+}
+
+void Window::setMenuBarProvider(MenuBarProvider provider) {
+  menuBarProvider() = std::move(provider);
 }
 
 double Window::menuBarHeight() const {
