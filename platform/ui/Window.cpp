@@ -42,15 +42,18 @@ double defaultScale() {
   return s >= 1 && s <= 4 ? s : 1.0;
 }
 
+// The registries below are never destroyed: a window that a static object
+// owns (a program's delegate) is released during exit, after function
+// statics are gone, and still takes itself out of them.
 std::vector<std::shared_ptr<Window>>& shownWindows() {
-  static std::vector<std::shared_ptr<Window>> list;
-  return list;
+  static auto* list = new std::vector<std::shared_ptr<Window>>;
+  return *list;
 }
 
 // Every window with an SDL window, for routing SDL events.
 std::vector<Window*>& sdlWindows() {
-  static std::vector<Window*> list;
-  return list;
+  static auto* list = new std::vector<Window*>;
+  return *list;
 }
 
 Window*& currentKeyWindow() {

@@ -95,7 +95,10 @@ class Xvfb {
 
  private:
   bool start(int n, int width, int height) {
-    const std::string display = ":" + std::to_string(n);
+    // Appended rather than ":" + to_string(n): GCC 12 warns falsely (-Wrestrict)
+    // on that form once it is inlined into some callers.
+    std::string display = ":";
+    display += std::to_string(n);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const pid_t pid = fork();
     if (pid < 0) {
