@@ -9,7 +9,9 @@
 // views need: the largest width and the sum of the heights and spacings of a
 // column. Laid out in less room than that, views without a fixed size give
 // way; a view whose size is fixed by a constraint and does not fit is a
-// ConstraintError. Main thread only.
+// ConstraintError. Arranging, spacing and orientation changes mark the stack
+// and its ancestors for layout; a view hidden or shown takes effect at the
+// stack's next layout. Main thread only.
 
 #include <memory>
 #include <vector>
