@@ -55,14 +55,12 @@ void drawLine(gfx::Context& context, const Font& font, const std::string& text, 
 
 }  // namespace
 
-// The open menu, drawn over the window's content view. It covers the whole
-// content area while the menu is open, so that a press anywhere outside the
-// menu closes it instead of reaching the content.
+// The open menu, the window's overlay while it is open. It covers the whole
+// content area (not the bar), so that a press anywhere outside the menu
+// closes it instead of reaching the content.
 class MenuPanelView : public View {
  public:
-  explicit MenuPanelView(MenuBarView& bar) : bar_(&bar) {
-    setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-  }
+  explicit MenuPanelView(MenuBarView& bar) : bar_(&bar) {}
   void detach() { bar_ = nullptr; }
 
   bool isFlipped() const override { return true; }
@@ -139,10 +137,7 @@ MenuBarView::MenuBarView(std::shared_ptr<Menu> menu)
 }
 
 MenuBarView::~MenuBarView() {
-  if (panel_) {
-    panel_->detach();
-    panel_->removeFromSuperview();
-  }
+  closeMenu();
 }
 
 void MenuBarView::setMenu(std::shared_ptr<Menu> menu) {
@@ -200,14 +195,22 @@ void MenuBarView::openMenu(std::size_t index) {
   if (!item || !item->hasSubmenu() || !item->isEnabled()) return;
   openIndex_ = index;
   highlighted_.reset();
-  View& content = *window()->contentView();
   if (!panel_) panel_ = std::make_shared<MenuPanelView>(*this);
-  if (panel_->superview() != &content || content.subviews().back() != panel_) {
-    content.addSubview(panel_);
-  }
-  panel_->setFrame(content.bounds());
+  if (window()->overlayView() != panel_) window()->setOverlayView(panel_);
+  placePanel();
   panel_->setNeedsDisplay(true);
   setNeedsDisplay(true);
+}
+
+void MenuBarView::placePanel() {
+  if (!panel_ || !window()) return;
+  const gfx::Size content = window()->contentSize();
+  panel_->setFrame({0, 0, content.width, content.height});
+}
+
+void MenuBarView::layout() {
+  View::layout();
+  placePanel();
 }
 
 void MenuBarView::closeMenu() {
@@ -217,7 +220,7 @@ void MenuBarView::closeMenu() {
   if (panel_) {
     auto panel = std::move(panel_);
     panel->detach();
-    panel->removeFromSuperview();
+    if (Window* w = panel->window(); w && w->overlayView() == panel) w->setOverlayView(nullptr);
   }
   setNeedsDisplay(true);
 }
@@ -410,7 +413,7 @@ void MenuBarView::mouseCancelled(const Event&) {
 
 void MenuBarView::viewDidMoveToWindow() {
   View::viewDidMoveToWindow();
-  // The open menu hangs in the old window's content view.
+  // The open menu is the old window's overlay.
   if (panel_ && panel_->window() != window()) closeMenu();
 }
 

@@ -11,8 +11,8 @@
 // application handles them).
 //
 // The application makes one bar per window; a bar is a flipped view (origin
-// at its top left). The dropped-down menu is a view put on top of the
-// window's content view while it is open. Main thread only.
+// at its top left). The dropped-down menu is the window's overlay view
+// while it is open. Main thread only.
 
 #include <cstddef>
 #include <memory>
@@ -73,6 +73,7 @@ class MenuBarView : public View {
 
   bool isFlipped() const override { return true; }
   void draw(const gfx::Rect& dirtyRect) override;
+  void layout() override;
   View* hitTest(const gfx::Point& point) override;
   void mouseDown(const Event& event) override;
   void mouseDragged(const Event& event) override;
@@ -82,6 +83,7 @@ class MenuBarView : public View {
 
  private:
   Menu* openMenuObject() const;
+  void placePanel();
   std::optional<std::size_t> titleIndexAt(const gfx::Point& pointInBar) const;
   void moveHighlight(int step);
   void openNeighbour(int step);

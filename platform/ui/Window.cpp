@@ -83,6 +83,8 @@ Uint32 wakeEventType = 0;
 
 void initSDL() {
   if (sdlReady.load()) return;
+  // Signals keep their default meaning: SIGTERM and SIGINT end the process.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -164,6 +166,7 @@ Window::~Window() {
   destroyBackendWindow();
   if (contentView_) contentView_->setWindow(nullptr);
   if (menuBarView_) menuBarView_->setWindow(nullptr);
+  if (overlayView_) overlayView_->setWindow(nullptr);
 }
 
 void Window::setHeadless(bool headless) {
@@ -234,6 +237,23 @@ void Window::setMenuBarView(std::shared_ptr<View> view) {
 
 void Window::setMenuBarProvider(MenuBarProvider provider) {
   menuBarProvider() = std::move(provider);
+}
+
+void Window::setOverlayView(std::shared_ptr<View> view) {
+  if (overlayView_) {
+    auto old = std::move(overlayView_);
+    overlayView_.reset();
+    dispatcher_->forget(*old);
+    old->setWindow(nullptr);
+    old->updateOnScreen();
+  }
+  if (view) {
+    view->removeFromSuperview();
+    overlayView_ = std::move(view);
+    overlayView_->setWindow(this);
+    overlayView_->updateOnScreen();
+  }
+  setViewsNeedDisplay(true);
 }
 
 double Window::menuBarHeight() const {
@@ -314,8 +334,7 @@ void Window::makeKeyAndOrderFront() {
   createBackendWindow();
   if (!visible_) {
     // The first layout runs before the views come on screen.
-    if (contentView_) contentView_->layoutSubtreeIfNeeded();
-    if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+    layoutViews();
     visible_ = true;
     auto& list = shownWindows();
     if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
@@ -395,12 +414,13 @@ void Window::sendEvent(Event event) {
   event.window = this;
   if (event.timestamp == 0) event.timestamp = RunLoop::main().now();
   // Layout first, so that events meet the frames that are shown.
-  if (contentView_) contentView_->layoutSubtreeIfNeeded();
-  if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+  layoutViews();
   dispatcher_->dispatch(event, this);
 }
 
 View* Window::hitTest(const gfx::Point& point) const {
+  if (overlayView_)
+    if (View* v = overlayView_->hitTest(point)) return v;
   if (menuBarView_)
     if (View* v = menuBarView_->hitTest(point)) return v;
   return contentView_ ? contentView_->hitTest(point) : nullptr;
@@ -413,9 +433,16 @@ void Window::viewWillBeRemoved(View& view) {
 void Window::updateOnScreen() {
   if (contentView_) contentView_->updateOnScreen();
   if (menuBarView_) menuBarView_->updateOnScreen();
+  if (overlayView_) overlayView_->updateOnScreen();
 }
 
 // --- Drawing ---------------------------------------------------------------
+
+void Window::layoutViews() {
+  if (contentView_) contentView_->layoutSubtreeIfNeeded();
+  if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+  if (overlayView_) overlayView_->layoutSubtreeIfNeeded();
+}
 
 void Window::setViewsNeedDisplay(bool needs) {
   needsDisplay_ = needs;
@@ -434,6 +461,7 @@ gfx::Bitmap Window::render(double scale) {
                                   context->concat({1, 0, 0, -1, 0, totalHeight});
                                   if (contentView_) detail::drawView(*contentView_, *context);
                                   if (menuBarView_) detail::drawView(*menuBarView_, *context);
+                                  if (overlayView_) detail::drawView(*overlayView_, *context);
                                   context->restoreState();
                                   return true;
                                 });
@@ -443,8 +471,7 @@ gfx::Bitmap Window::render(double scale) {
 void Window::displayIfNeeded() {
   if (closed_) return;
   auto keep = shared_from_this();
-  if (contentView_) contentView_->layoutSubtreeIfNeeded();
-  if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+  layoutViews();
   if (!needsDisplay_ || !visible_) return;
   needsDisplay_ = false;
   const gfx::Bitmap bitmap = render(scale_);
@@ -469,8 +496,7 @@ void Window::present(const gfx::Bitmap& bitmap) {
 }
 
 gfx::Bitmap Window::snapshot() {
-  if (contentView_) contentView_->layoutSubtreeIfNeeded();
-  if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+  layoutViews();
   return render(scale_);
 }
 

@@ -118,6 +118,13 @@ class Window : public std::enable_shared_from_this<Window> {
   using MenuBarProvider = std::function<std::shared_ptr<View>(Window& window)>;
   static void setMenuBarProvider(MenuBarProvider provider);
 
+  // An optional view above everything else (content and menu bar), its
+  // frame in window coordinates: for pop-up menus and the like. It is asked
+  // first in hit testing; where its hitTest answers null the views below
+  // take the event. Null removes it.
+  void setOverlayView(std::shared_ptr<View> view);
+  const std::shared_ptr<View>& overlayView() const { return overlayView_; }
+
   // --- Geometry -------------------------------------------------------------
   gfx::Size contentSize() const { return contentSize_; }
   // Resizes the content area; the content view follows and is laid out.
@@ -201,6 +208,7 @@ class Window : public std::enable_shared_from_this<Window> {
   friend class EventInjector;
   struct Backend;
   void layoutContent();
+  void layoutViews();
   void dispatchMouse(const Event& event);
   void dispatchKey(const Event& event);
   void viewWillBeRemoved(View& view);
@@ -220,6 +228,7 @@ class Window : public std::enable_shared_from_this<Window> {
   double scale_ = 1;
   std::shared_ptr<View> contentView_;
   std::shared_ptr<View> menuBarView_;
+  std::shared_ptr<View> overlayView_;
   std::shared_ptr<ViewController> contentViewController_;
   std::weak_ptr<WindowDelegate> delegate_;
   std::unique_ptr<detail::Dispatcher> dispatcher_;

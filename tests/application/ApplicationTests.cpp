@@ -231,12 +231,13 @@ TEST_F(App, AClickOnATitleOpensItsMenuWhoseItemsAreChosenByClickOrKeys) {
   EXPECT_NEAR(box.minX(), bar->convertRectToView(bar->titleRect(1), nullptr).minX(), 0.5);
   EXPECT_EQ(bar->menuItemRectInWindow(1).height(), ui::MenuBarView::itemHeight);
   ASSERT_NE(bar->menuPanel(), nullptr);
-  EXPECT_EQ(bar->menuPanel()->superview(), window->contentView().get());
+  EXPECT_EQ(window->overlayView().get(), bar->menuPanel());
 
   // A click elsewhere closes it and does not reach the content.
   click({280, 20});
   EXPECT_FALSE(bar->isMenuOpen());
   EXPECT_EQ(bar->menuPanel(), nullptr);
+  EXPECT_EQ(window->overlayView(), nullptr);
   EXPECT_EQ(content->presses, 0);
   click({280, 20});
   EXPECT_EQ(content->presses, 1);

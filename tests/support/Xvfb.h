@@ -7,9 +7,10 @@
 //   if (!x.ok()) GTEST_SKIP() << x.error();
 //   x.xdotool("mousemove 100 100 mousedown 1");
 //
-// Header-only; POSIX.
+// Header-only; Linux.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -95,17 +96,19 @@ class Xvfb {
 
  private:
   bool start(int n, int width, int height) {
-    // Appended rather than ":" + to_string(n): GCC 12 warns falsely (-Wrestrict)
-    // on that form once it is inlined into some callers.
     std::string display = ":";
-    display += std::to_string(n);
+    display += std::to_string(n);  // (not ":" + ...: a false -Wrestrict in GCC 12)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
       error_ = "fork failed";
       return false;
     }
     if (pid == 0) {
+      // Xvfb ends with the test even when the test crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       // Quiet child; -nolisten tcp keeps it local.
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);

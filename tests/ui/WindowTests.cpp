@@ -80,3 +80,23 @@ TEST_F(Headless, CentringPutsTheContentInTheMiddleOfTheScreen) {
   EXPECT_EQ(r.size, (gfx::Size{400, 300}));
   EXPECT_EQ(r.origin, (gfx::Point{520, 300}));  // on the nominal 1440 × 900 screen
 }
+
+TEST_F(Headless, AnOverlayIsHitFirstOnlyWhereItHasAView) {
+  auto window = ui::Window::make({0, 0, 200, 100}, ui::WindowStyleMaskTitled);
+  auto content = ui::View::make();
+  window->setContentView(content);
+  // A transparent full-window overlay holding one pop-up.
+  struct PassThrough : ui::View {
+    using View::View;
+    View* hitTest(const gfx::Point& p) override {
+      View* hit = View::hitTest(p);
+      return hit == this ? nullptr : hit;
+    }
+  };
+  auto overlay = std::make_shared<PassThrough>(gfx::Rect{0, 0, 200, 100});
+  auto popup = ui::View::make({10, 10, 50, 50});
+  overlay->addSubview(popup);
+  window->setOverlayView(overlay);
+  EXPECT_EQ(window->hitTest({20, 20}), popup.get());
+  EXPECT_EQ(window->hitTest({150, 50}), content.get());
+}
