@@ -87,6 +87,10 @@ void initSDL() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Plain window surfaces: an accelerated one makes SDL destroy and create
+  // the window again (with an OpenGL visual) on its first frame, after it is
+  // shown.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
   wakeEventType = SDL_RegisterEvents(1);

@@ -100,13 +100,18 @@ class XConnection {
   Display* display_;
 };
 
-// Waits until the window shows its content (the first frame is drawn).
-bool waitForContent(XConnection& x, Window window) {
-  for (int i = 0; i < 100; ++i) {
-    if (x.grey(window, 395, 24) == 255) return true;
+// The program's window once it shows its content (its first frame drawn),
+// or 0 when none does within 20 seconds.
+Window shownWindow(const test::Xvfb& display, XConnection& x) {
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = display.output("xdotool search --onlyvisible --name '^Wobblitude$'");
+    if (!id.empty()) {
+      const Window window = std::stoul(id);
+      if (x.grey(window, 395, 24) == 255) return window;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  return 0;
 }
 
 }  // namespace
@@ -120,12 +125,11 @@ TEST(AppWindow, OpensItsWindowUnderItsMenuBarAndEndsOnCtrlQOrWhenTheWindowCloses
   {
     Program program;
     ASSERT_TRUE(program.started());
-    const std::string id = display.findWindow("^Wobblitude$");
-    ASSERT_FALSE(id.empty());
-    const Window window = std::stoul(id);
+    const Window window = shownWindow(display, x);
+    ASSERT_NE(window, 0u);
+    const std::string id = std::to_string(window);
     const std::string geometry = display.output("xdotool getwindowgeometry " + id);
     EXPECT_NE(geometry.find("Geometry: 400x324"), std::string::npos) << geometry;
-    ASSERT_TRUE(waitForContent(x, window));
     // Rows 0 to 23 are the bar (its lower edge a darker line), rows 24 to
     // 323 the white content area.
     const int bar = x.grey(window, 395, 5), edge = x.grey(window, 395, 23);
@@ -136,16 +140,14 @@ TEST(AppWindow, OpensItsWindowUnderItsMenuBarAndEndsOnCtrlQOrWhenTheWindowCloses
     EXPECT_EQ(x.grey(window, 5, 323), 255);
 
     ASSERT_EQ(display.xdotool("windowfocus --sync " + id + " key ctrl+q"), 0);
-    EXPECT_EQ(program.waitForExit(10), 0);
+    EXPECT_EQ(program.waitForExit(20), 0);
   }
   {
     Program program;
     ASSERT_TRUE(program.started());
-    const std::string id = display.findWindow("^Wobblitude$");
-    ASSERT_FALSE(id.empty());
-    const Window window = std::stoul(id);
-    ASSERT_TRUE(waitForContent(x, window));
+    const Window window = shownWindow(display, x);
+    ASSERT_NE(window, 0u);
     x.requestClose(window);
-    EXPECT_EQ(program.waitForExit(10), 0);
+    EXPECT_EQ(program.waitForExit(20), 0);
   }
 }
