@@ -7,6 +7,7 @@ add_custom_target(concurrency_tests)
 function(wob_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
   if(T_LABELS)
@@ -28,4 +29,19 @@ function(wob_add_subdirectories parent)
       add_subdirectory(${parent}/${child})
     endif()
   endforeach()
+endfunction()
+
+# wob_layer(TARGET SCOPE FOLDER...) gives TARGET an include root that holds only
+# the named top-level folders of the tree (as links), so that an include of a
+# folder above the target's floor fails to build. Libraries pass theirs on to
+# what links them; tests, tools and benchmarks see the whole tree.
+function(wob_layer target scope)
+  set(root ${PROJECT_BINARY_DIR}/layers/${target})
+  file(MAKE_DIRECTORY ${root})
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${root}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
 endfunction()

@@ -38,10 +38,10 @@ class StereoUnit : public au::AudioUnit {
 
 struct BaseUnit : ::testing::Test {
   void TearDown() override { au::fault::disarmAll(); }
-  au::Status render(StereoUnit& u, uint32_t frames, au::BufferList* list) {
+  au::Status render(StereoUnit& u, uint32_t frames, au::BufferList* buffers) {
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
-    return u.renderBlock()(&flags, &ts, frames, 0, list, nullptr, nullptr);
+    return u.renderBlock()(&flags, &ts, frames, 0, buffers, nullptr, nullptr);
   }
   au::BufferList list;
 };

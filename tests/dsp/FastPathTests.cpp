@@ -129,7 +129,7 @@ class DelayInstructionSets : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "wide" : "baseline"; });
+                         [](const auto& p) { return p.param ? "wide" : "baseline"; });
 
 TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   for (int count : {1, 3, 4, 6, 7}) {

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"synced", true, 120, 0.5f, 1.0f, 1.0f / 3.0f, 1.0f, 2.0f / 3.0f},
                       DelayCase{"tooSlowToSync", true, 7.0, 0.3f, 0.6f, 0.3f, 0.6f, 0.45f},
                       DelayCase{"longerThanTheRing", false, 120, 3.0f, 1.0f, 3.0f, 1.0f, 2.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(KernelState, ATempoChangeAloneDoesNotRetimeTheDelays) {
   WobblitudeDSPKernel k;

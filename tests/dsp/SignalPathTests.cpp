@@ -425,6 +425,6 @@ INSTANTIATE_TEST_SUITE_P(Kernel, WholePath,
                                                      k.setHaze(0.9f);
                                                      k.setScrub(0.01f);
                                                    }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

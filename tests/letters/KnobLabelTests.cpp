@@ -209,8 +209,8 @@ TEST_P(EachKnobLabel, TheWordArcsOverTheTopWithGapsOfAFewDegrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Knobs, EachKnobLabel, testing::ValuesIn(labels),
-                         [](const testing::TestParamInfo<KnobLabel>& info) {
-                           return std::string(info.param.word);
+                         [](const testing::TestParamInfo<KnobLabel>& p) {
+                           return std::string(p.param.word);
                          });
 
 TEST(KnobLabels, ALetterHasTheSameOutlineInEveryWord) {

@@ -121,8 +121,8 @@ TEST_P(EveryWord, CountersStayOpenAndDotsAreFilled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, EveryWord, testing::ValuesIn(allWords),
-                         [](const testing::TestParamInfo<NamedWord>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<NamedWord>& p) {
+                           return std::string(p.param.name);
                          });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/graphics/Graphics.h"
+#include "tools/lettergen/Bezier.h"
 
 namespace letters_test {
 
@@ -25,28 +26,8 @@ gfx::Point place(const gfx::Rect& g, double fx, double fy) {
   return kit::at(g, fx, fy);
 }
 
-double bez(double a, double b, double c, double d, double t) {
-  const double u = 1 - t;
-  return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
-}
-
 gfx::Point bez(gfx::Point a, gfx::Point b, gfx::Point c, gfx::Point d, double t) {
-  return {bez(a.x, b.x, c.x, d.x, t), bez(a.y, b.y, c.y, d.y, t)};
-}
-
-void roots(double a, double b, double c, double d, std::vector<double>& ts) {
-  const double qa = -a + 3 * b - 3 * c + d, qb = 2 * (a - 2 * b + c), qc = b - a;
-  auto keep = [&](double t) {
-    if (t > 0 && t < 1) ts.push_back(t);
-  };
-  if (std::fabs(qa) < 1e-14) {
-    if (std::fabs(qb) > 1e-14) keep(-qc / qb);
-    return;
-  }
-  const double disc = qb * qb - 4 * qa * qc;
-  if (disc < 0) return;
-  keep((-qb + std::sqrt(disc)) / (2 * qa));
-  keep((-qb - std::sqrt(disc)) / (2 * qa));
+  return {lettergen::cubicAt(a.x, b.x, c.x, d.x, t), lettergen::cubicAt(a.y, b.y, c.y, d.y, t)};
 }
 
 // The contour as a polygon, curves cut into many short lines.
@@ -121,8 +102,8 @@ Bounds inkBounds(const Contour& c) {
     b.add(s.p);
     if (s.curve) {
       std::vector<double> ts;
-      roots(p0.x, s.c1.x, s.c2.x, s.p.x, ts);
-      roots(p0.y, s.c1.y, s.c2.y, s.p.y, ts);
+      lettergen::cubicExtremes(p0.x, s.c1.x, s.c2.x, s.p.x, ts);
+      lettergen::cubicExtremes(p0.y, s.c1.y, s.c2.y, s.p.y, ts);
       for (double t : ts) b.add(bez(p0, s.c1, s.c2, s.p, t));
     }
     p0 = s.p;

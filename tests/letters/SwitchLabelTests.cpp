@@ -230,8 +230,8 @@ TEST_P(EachSwitchLabel, TheFrameOriginMovesEveryPointWithoutSnapping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, EachSwitchLabel, testing::ValuesIn(labels),
-                         [](const testing::TestParamInfo<SwitchLabel>& info) {
-                           return std::string(info.param.word);
+                         [](const testing::TestParamInfo<SwitchLabel>& p) {
+                           return std::string(p.param.word);
                          });
 
 TEST(SwitchLabels, LettersDoNotOverlapAndRunLeftToRight) {

@@ -1,5 +1,7 @@
 #include "tools/lettergen/Outline.h"
 
+#include "tools/lettergen/Bezier.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -55,32 +57,6 @@ Glyph map(const Glyph& g, const std::function<Pt(Pt)>& f) {
   return out;
 }
 
-namespace {
-
-double bez(double a, double b, double c, double d, double t) {
-  const double u = 1 - t;
-  return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
-}
-
-// Parameters in (0, 1) where the derivative of one coordinate vanishes.
-void extremes(double a, double b, double c, double d, std::vector<double>& ts) {
-  const double qa = -a + 3 * b - 3 * c + d, qb = 2 * (a - 2 * b + c), qc = b - a;
-  auto keep = [&](double t) {
-    if (t > 0 && t < 1) ts.push_back(t);
-  };
-  if (std::fabs(qa) < 1e-12) {
-    if (std::fabs(qb) > 1e-12) keep(-qc / qb);
-    return;
-  }
-  const double disc = qb * qb - 4 * qa * qc;
-  if (disc < 0) return;
-  const double r = std::sqrt(disc);
-  keep((-qb + r) / (2 * qa));
-  keep((-qb - r) / (2 * qa));
-}
-
-}  // namespace
-
 Box inkBox(const Contour& c) {
   Box b;
   b.add(c.start);
@@ -89,10 +65,11 @@ Box inkBox(const Contour& c) {
     b.add(s.p);
     if (s.curve) {
       std::vector<double> ts;
-      extremes(prev.x, s.c1.x, s.c2.x, s.p.x, ts);
-      extremes(prev.y, s.c1.y, s.c2.y, s.p.y, ts);
+      cubicExtremes(prev.x, s.c1.x, s.c2.x, s.p.x, ts);
+      cubicExtremes(prev.y, s.c1.y, s.c2.y, s.p.y, ts);
       for (double t : ts)
-        b.add(Pt{bez(prev.x, s.c1.x, s.c2.x, s.p.x, t), bez(prev.y, s.c1.y, s.c2.y, s.p.y, t)});
+        b.add(Pt{cubicAt(prev.x, s.c1.x, s.c2.x, s.p.x, t),
+                 cubicAt(prev.y, s.c1.y, s.c2.y, s.p.y, t)});
     }
     prev = s.p;
   }
@@ -139,7 +116,8 @@ double signedArea(const Contour& c) {
       Pt prev = p0;
       for (int i = 1; i <= 32; ++i) {
         const double t = i / 32.0;
-        const Pt q{bez(p0.x, s.c1.x, s.c2.x, s.p.x, t), bez(p0.y, s.c1.y, s.c2.y, s.p.y, t)};
+        const Pt q{cubicAt(p0.x, s.c1.x, s.c2.x, s.p.x, t),
+                   cubicAt(p0.y, s.c1.y, s.c2.y, s.p.y, t)};
         edge(prev, q);
         prev = q;
       }
