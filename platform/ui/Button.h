@@ -67,6 +67,9 @@ class Button : public Control {
   gfx::Size intrinsicContentSize() const override;
 
  private:
+  const std::shared_ptr<gfx::Image>& shownImage() const;
+  bool inside(const Event& event) const;
+
   ButtonType type_ = ButtonType::momentaryPushIn;
   BezelStyle bezelStyle_ = BezelStyle::rounded;
   bool bordered_ = true;

@@ -29,4 +29,10 @@ bool Control::sendAction() {
   return true;
 }
 
+void Control::sizeToFit() {
+  const gfx::Size size = intrinsicContentSize();
+  setFrameSize({size.width < 0 ? frame().size.width : size.width,
+                size.height < 0 ? frame().size.height : size.height});
+}
+
 }  // namespace ui

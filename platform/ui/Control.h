@@ -48,6 +48,10 @@ class Control : public View {
   // sent.
   bool sendAction();
 
+  // Resizes the control to its content (intrinsicContentSize), keeping its
+  // origin.
+  void sizeToFit();
+
  private:
   long tag_ = 0;
   bool enabled_ = true;

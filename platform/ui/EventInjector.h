@@ -41,8 +41,9 @@ class EventInjector {
   // A press at `from`, `steps` drags evenly to `to`, a release at `to`.
   void drag(const View& view, const gfx::Point& from, const gfx::Point& to, int steps = 4);
 
+  // A key pressed and released (key down, key up).
   void keyDown(Key key, unsigned modifiers = 0, const std::string& characters = {});
-  // A key that types a character: key down then text input.
+  // Typed text as the window system delivers it (text input, UTF-8).
   void typeText(const std::string& text);
 
   // Keyboard focus without a window (with one, the window's).

@@ -1,5 +1,7 @@
 #include "platform/ui/GestureRecognizer.h"
 
+#include <cmath>
+
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -51,22 +53,129 @@ bool GestureRecognizer::follows(const Event& event) const {
   const bool left = event.type == EventType::leftMouseDown ||
                     event.type == EventType::leftMouseDragged ||
                     event.type == EventType::leftMouseUp;
+  const bool right = event.type == EventType::rightMouseDown ||
+                     event.type == EventType::rightMouseDragged ||
+                     event.type == EventType::rightMouseUp;
+  if (!left && !right) return false;
   return left ? (buttonMask_ & 1u) != 0 : (buttonMask_ & 2u) != 0;
 }
 
-gfx::Point PanRecognizer::translationInView(const View*) const {
-  return {};
+namespace {
+double distance(const gfx::Point& a, const gfx::Point& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
 }
-void PanRecognizer::setTranslation(const gfx::Point&, const View*) {}
-void PanRecognizer::mouseDown(const Event&) {}
-void PanRecognizer::mouseDragged(const Event&) {}
-void PanRecognizer::mouseUp(const Event&) {}
-void PanRecognizer::keyDown(const Event&) {}
-void PanRecognizer::cancel() {}
+bool isPress(const Event& e) {
+  return e.isMouseDown();
+}
+}  // namespace
 
-void ClickRecognizer::mouseDown(const Event&) {}
-void ClickRecognizer::mouseDragged(const Event&) {}
-void ClickRecognizer::mouseUp(const Event&) {}
-void ClickRecognizer::cancel() {}
+gfx::Point PanRecognizer::translationInView(const View* view) const {
+  if (!view)
+    return {lastLocationInWindow_.x - startInWindow_.x, lastLocationInWindow_.y - startInWindow_.y};
+  const gfx::Point a = view->convertPointFromView(startInWindow_, nullptr);
+  const gfx::Point b = view->convertPointFromView(lastLocationInWindow_, nullptr);
+  return {b.x - a.x, b.y - a.y};
+}
+
+void PanRecognizer::setTranslation(const gfx::Point& translation, const View* view) {
+  if (!view) {
+    startInWindow_ = {lastLocationInWindow_.x - translation.x,
+                      lastLocationInWindow_.y - translation.y};
+    return;
+  }
+  const gfx::Point last = view->convertPointFromView(lastLocationInWindow_, nullptr);
+  startInWindow_ =
+      view->convertPointToView({last.x - translation.x, last.y - translation.y}, nullptr);
+}
+
+void PanRecognizer::mouseDown(const Event& event) {
+  if (!isEnabled() || !follows(event) || !isPress(event)) return;
+  setState(GestureRecognizerState::possible);
+  pressed_ = true;
+  startInWindow_ = lastLocationInWindow_ = event.locationInWindow;
+  reported_ = startInWindow_;
+}
+
+void PanRecognizer::mouseDragged(const Event& event) {
+  if (!pressed_ || !follows(event)) return;
+  lastLocationInWindow_ = event.locationInWindow;
+  switch (state()) {
+    case GestureRecognizerState::possible:
+      if (distance(startInWindow_, lastLocationInWindow_) >= threshold) {
+        reported_ = lastLocationInWindow_;
+        setState(GestureRecognizerState::began);
+      }
+      break;
+    case GestureRecognizerState::began:
+    case GestureRecognizerState::changed:
+      reported_ = lastLocationInWindow_;
+      setState(GestureRecognizerState::changed);
+      break;
+    default:
+      break;
+  }
+}
+
+void PanRecognizer::mouseUp(const Event& event) {
+  if (!pressed_ || !follows(event)) return;
+  pressed_ = false;
+  lastLocationInWindow_ = event.locationInWindow;
+  const auto s = state();
+  if (s == GestureRecognizerState::began || s == GestureRecognizerState::changed) {
+    // A release away from the last drag is one more movement.
+    if (!(reported_ == lastLocationInWindow_)) setState(GestureRecognizerState::changed);
+    setState(GestureRecognizerState::ended);
+  } else if (s == GestureRecognizerState::possible) {
+    setState(GestureRecognizerState::failed);
+  }
+}
+
+void PanRecognizer::keyDown(const Event& event) {
+  if (event.key == Key::escape) cancel();
+}
+
+void PanRecognizer::cancel() {
+  if (!pressed_) return;
+  pressed_ = false;
+  const auto s = state();
+  if (s == GestureRecognizerState::began || s == GestureRecognizerState::changed)
+    setState(GestureRecognizerState::cancelled);
+  else
+    setState(GestureRecognizerState::failed);
+}
+
+void ClickRecognizer::mouseDown(const Event& event) {
+  if (!isEnabled() || !follows(event) || !isPress(event)) return;
+  setState(GestureRecognizerState::possible);
+  pressed_ = true;
+  pressCount_ = event.clickCount;
+  startInWindow_ = lastLocationInWindow_ = event.locationInWindow;
+}
+
+void ClickRecognizer::mouseDragged(const Event& event) {
+  if (!pressed_ || !follows(event)) return;
+  lastLocationInWindow_ = event.locationInWindow;
+  if (distance(startInWindow_, lastLocationInWindow_) >= PanRecognizer::threshold) {
+    pressed_ = false;
+    setState(GestureRecognizerState::failed);
+  }
+}
+
+void ClickRecognizer::mouseUp(const Event& event) {
+  if (!pressed_ || !follows(event)) return;
+  pressed_ = false;
+  lastLocationInWindow_ = event.locationInWindow;
+  if (distance(startInWindow_, lastLocationInWindow_) < PanRecognizer::threshold &&
+      pressCount_ == clicksRequired_)
+    setState(GestureRecognizerState::ended);
+  else
+    setState(GestureRecognizerState::failed);
+}
+
+void ClickRecognizer::cancel() {
+  if (!pressed_) return;
+  pressed_ = false;
+  setState(GestureRecognizerState::failed);
+}
 
 }  // namespace ui

@@ -115,6 +115,7 @@ class PanRecognizer : public GestureRecognizer {
  private:
   bool pressed_ = false;
   gfx::Point startInWindow_;
+  gfx::Point reported_;
 };
 
 class ClickRecognizer : public GestureRecognizer {

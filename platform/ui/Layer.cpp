@@ -144,10 +144,6 @@ void Layer::changed() {
   if (l->hostView_) l->hostView_->setNeedsDisplay(true);
 }
 
-void Layer::render(gfx::Context&, bool) const {}
-void Layer::renderOwnContent(gfx::Context&, bool) const {}
-void Layer::renderSublayers(gfx::Context&, bool) const {}
-
 namespace {
 struct TransactionState {
   std::vector<bool> disable;

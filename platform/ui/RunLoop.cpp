@@ -1,7 +1,9 @@
 #include "platform/ui/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -30,7 +32,7 @@ struct RunLoop::Impl {
   std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
   bool manual = false;
   std::vector<std::shared_ptr<Timer>> timers;
-  bool stopRequested = false;
+  std::atomic<bool> stopRequested{false};
 };
 
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
@@ -110,9 +112,32 @@ double RunLoop::nextDeadline() const {
 }
 
 bool RunLoop::runOnce(double timeout) {
-  (void)timeout;
+  double now = this->now();
+  const double deadline = std::min(now + std::max(0.0, timeout), nextDeadline());
+  bool waitable;
+  {
+    std::lock_guard lock(impl_->mutex);
+    waitable = impl_->tasks.empty() && !impl_->woken;
+  }
+  if (waitable && deadline > now) {
+    if (impl_->manual) {
+      // A stepped clock does not sleep: it moves to the deadline.
+      if (std::isfinite(deadline)) static_cast<ManualClock&>(*impl_->clock).set(deadline);
+    } else if (!Window::waitForWindowSystemEvent(deadline - now)) {
+      std::unique_lock lock(impl_->mutex);
+      const double seconds = std::min(deadline - now, 86400.0);
+      impl_->wake.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [this] { return impl_->woken || !impl_->tasks.empty(); });
+    }
+  }
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->woken = false;
+  }
   bool ran = runPending() > 0;
-  const double now = this->now();
+  if (Window::processWindowSystemEvents()) ran = true;
+  ran = runPending() > 0 || ran;
+  now = this->now();
   // Timers due now, in fire-date order; timers added while firing wait for
   // the next pass.
   auto due = impl_->timers;
@@ -132,6 +157,7 @@ bool RunLoop::runOnce(double timeout) {
                                      [](const auto& t) { return !t->isValid(); }),
                       impl_->timers.end());
   Animation::step(now);
+  Window::displayAllIfNeeded();
   return ran;
 }
 

@@ -1,65 +1,167 @@
 #include "platform/ui/TextField.h"
 
+#include <pango/pango.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "platform/ui/Window.h"
+#include "platform/ui/detail/Dispatch.h"
+#include "platform/ui/detail/Drawing.h"
+#include "platform/ui/detail/Text.h"
+
 namespace ui {
+namespace {
+
+// Space between the text and the field's edge, besides any bezel.
+constexpr double kPadding = 2;
+constexpr gfx::Color kSelection{0.70, 0.84, 1.0, 1};
+constexpr gfx::Color kBezel{0.55, 0.55, 0.55, 1};
+constexpr gfx::Color kFocusRing{0.25, 0.5, 0.95, 1};
+
+bool continuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t previousBoundary(const std::string& s, std::size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && continuation(s[i])) --i;
+  return i;
+}
+
+std::size_t nextBoundary(const std::string& s, std::size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && continuation(s[i])) ++i;
+  return i;
+}
+
+}  // namespace
 
 void TextFieldDelegate::controlTextDidEndEditing(const Notification&) {}
 void TextFieldDelegate::controlTextDidBeginEditing(const Notification&) {}
 
+// --- Field editor ------------------------------------------------------------
+
 FieldEditor::FieldEditor(TextField& field) : field_(field) {}
+
 const std::string& FieldEditor::string() const {
   return field_.text_;
 }
+
 FieldEditor::Range FieldEditor::selectedRange() const {
-  return anchor_ < caret_ ? Range{anchor_, caret_ - anchor_} : Range{caret_, anchor_ - caret_};
+  return anchor_ <= caret_ ? Range{anchor_, caret_ - anchor_} : Range{caret_, anchor_ - caret_};
 }
+
 void FieldEditor::setSelectedRange(Range range) {
-  anchor_ = range.location;
-  caret_ = range.location + range.length;
+  const std::string& s = field_.text_;
+  std::size_t start = std::min(range.location, s.size());
+  std::size_t end = std::min(range.location + range.length, s.size());
+  while (start > 0 && start < s.size() && continuation(s[start])) --start;
+  while (end < s.size() && continuation(s[end])) ++end;
+  anchor_ = start;
+  caret_ = end;
+  field_.setNeedsDisplay(true);
 }
+
 void FieldEditor::selectAll() {
   anchor_ = 0;
   caret_ = field_.text_.size();
-}
-void FieldEditor::insertText(const std::string&) {}
-void FieldEditor::deleteBackward() {}
-void FieldEditor::deleteForward() {}
-void FieldEditor::moveLeft(bool) {}
-void FieldEditor::moveRight(bool) {}
-void FieldEditor::moveToBeginning(bool) {}
-void FieldEditor::moveToEnd(bool) {}
-void FieldEditor::place(std::size_t caret, bool extend) {
-  caret_ = caret;
-  if (!extend) anchor_ = caret;
+  field_.setNeedsDisplay(true);
 }
 
+void FieldEditor::insertText(const std::string& text) {
+  const Range r = selectedRange();
+  field_.text_.replace(r.location, r.length, text);
+  anchor_ = caret_ = r.location + text.size();
+  field_.setNeedsDisplay(true);
+}
+
+void FieldEditor::deleteBackward() {
+  const Range r = selectedRange();
+  if (r.length > 0) return insertText({});
+  if (caret_ == 0) return;
+  const std::size_t from = previousBoundary(field_.text_, caret_);
+  field_.text_.erase(from, caret_ - from);
+  anchor_ = caret_ = from;
+  field_.setNeedsDisplay(true);
+}
+
+void FieldEditor::deleteForward() {
+  const Range r = selectedRange();
+  if (r.length > 0) return insertText({});
+  if (caret_ >= field_.text_.size()) return;
+  const std::size_t to = nextBoundary(field_.text_, caret_);
+  field_.text_.erase(caret_, to - caret_);
+  field_.setNeedsDisplay(true);
+}
+
+void FieldEditor::moveLeft(bool extend) {
+  const Range r = selectedRange();
+  if (!extend && r.length > 0) return place(r.location, false);
+  place(previousBoundary(field_.text_, caret_), extend);
+}
+
+void FieldEditor::moveRight(bool extend) {
+  const Range r = selectedRange();
+  if (!extend && r.length > 0) return place(r.location + r.length, false);
+  place(nextBoundary(field_.text_, caret_), extend);
+}
+
+void FieldEditor::moveToBeginning(bool extend) {
+  place(0, extend);
+}
+void FieldEditor::moveToEnd(bool extend) {
+  place(field_.text_.size(), extend);
+}
+
+void FieldEditor::place(std::size_t caret, bool extend) {
+  caret_ = std::min(caret, field_.text_.size());
+  if (!extend) anchor_ = caret_;
+  field_.setNeedsDisplay(true);
+}
+
+// --- Text field --------------------------------------------------------------
+
 TextField::TextField(const gfx::Rect& frame) : Control(frame) {}
+
 TextField::~TextField() = default;
 
 std::shared_ptr<TextField> TextField::labelWithString(const std::string& text) {
   auto field = std::make_shared<TextField>();
-  field->setStringValue(text);
+  field->text_ = text;
   field->editable_ = false;
   field->selectable_ = false;
+  field->bezeled_ = false;
+  field->bordered_ = false;
+  field->drawsBackground_ = false;
+  field->setFrameSize(field->intrinsicContentSize());
   return field;
 }
 
 std::shared_ptr<TextField> TextField::textFieldWithString(const std::string& text) {
   auto field = std::make_shared<TextField>();
-  field->setStringValue(text);
+  field->text_ = text;
+  field->editable_ = true;
+  field->selectable_ = true;
   field->bezeled_ = true;
   field->drawsBackground_ = true;
+  field->setFrameSize(field->intrinsicContentSize());
   return field;
 }
 
 void TextField::setStringValue(const std::string& text) {
   text_ = text;
+  if (editor_) editor_->setSelectedRange({text_.size(), 0});
   setNeedsDisplay(true);
 }
+
 double TextField::doubleValue() const {
   return std::strtod(text_.c_str(), nullptr);
 }
+
 void TextField::setAlignment(TextAlignment alignment) {
   alignment_ = alignment;
   setNeedsDisplay(true);
@@ -84,54 +186,232 @@ void TextField::setBordered(bool bordered) {
   bordered_ = bordered;
   setNeedsDisplay(true);
 }
+
 void TextField::setEditable(bool editable) {
   editable_ = editable;
+  if (editor_ && !editable_ && !selectable_) finishEditing(false);
   setNeedsDisplay(true);
 }
+
 void TextField::setSelectable(bool selectable) {
   selectable_ = selectable;
+  if (editor_ && !editable_ && !selectable_) finishEditing(false);
   setNeedsDisplay(true);
 }
+
 void TextField::setFont(std::shared_ptr<Font> font) {
   font_ = std::move(font);
   setNeedsDisplay(true);
 }
 
-bool TextField::beginEditing() {
-  return false;
-}
-void TextField::endEditing() {
-  finishEditing(true);
-}
-void TextField::finishEditing(bool) {
-  editor_.reset();
-}
-
-void TextField::draw(const gfx::Rect&) {}
-gfx::Size TextField::intrinsicContentSize() const {
-  return View::intrinsicContentSize();
-}
-void TextField::mouseDown(const Event&) {}
-void TextField::mouseDragged(const Event&) {}
-bool TextField::acceptsFirstResponder() const {
-  return editable_ || selectable_;
-}
-bool TextField::becomeFirstResponder() {
-  return true;
-}
-bool TextField::resignFirstResponder() {
-  return true;
-}
-void TextField::keyDown(const Event&) {}
-void TextField::insertText(const std::string&) {}
 std::shared_ptr<Font> TextField::effectiveFont() const {
   return font_ ? font_ : Font::systemFontOfSize(SystemFontSize);
 }
-gfx::Rect TextField::textRect() const {
-  return bounds();
+
+bool TextField::beginEditing() {
+  if (editor_) return true;
+  if (!editable_ && !selectable_) return false;
+  editor_ = std::make_unique<FieldEditor>(*this);
+  editor_->selectAll();
+  setNeedsDisplay(true);
+  if (auto d = delegate_.lock())
+    d->controlTextDidBeginEditing({"ControlTextDidBeginEditingNotification", this});
+  return true;
 }
-std::size_t TextField::offsetAtPoint(const gfx::Point&) const {
-  return 0;
+
+void TextField::endEditing() {
+  if (!editor_) return;
+  if (detail::Dispatcher* d = detail::dispatcherFor(*this); d && d->firstResponder() == this) {
+    d->makeFirstResponder(nullptr);  // resigning ends editing and tells the delegate
+    if (!editor_) return;
+  }
+  finishEditing(true);
+}
+
+void TextField::finishEditing(bool notify) {
+  if (!editor_) return;
+  // The editor goes first, so that the delegate sees a field at rest.
+  editor_.reset();
+  setNeedsDisplay(true);
+  if (!notify) {
+    if (detail::Dispatcher* d = detail::dispatcherFor(*this)) d->dropFirstResponder(*this);
+    return;
+  }
+  auto keep = weak_from_this().lock();
+  if (auto d = delegate_.lock())
+    d->controlTextDidEndEditing({ControlTextDidEndEditingNotification, this});
+}
+
+bool TextField::acceptsFirstResponder() const {
+  return editable_ || selectable_;
+}
+
+bool TextField::becomeFirstResponder() {
+  beginEditing();
+  return true;
+}
+
+bool TextField::resignFirstResponder() {
+  finishEditing(true);
+  return true;
+}
+
+gfx::Rect TextField::textRect() const {
+  double inset = 0;
+  if (bezeled_)
+    inset = 2;
+  else if (bordered_)
+    inset = 1;
+  const gfx::Rect b = bounds();
+  return {b.minX() + inset + kPadding, b.minY() + inset,
+          std::max(0.0, b.width() - 2 * (inset + kPadding)), std::max(0.0, b.height() - 2 * inset)};
+}
+
+gfx::Size TextField::intrinsicContentSize() const {
+  const auto font = effectiveFont();
+  const gfx::Size text = font->sizeOfString(text_);
+  double inset = 0;
+  if (bezeled_)
+    inset = 2;
+  else if (bordered_)
+    inset = 1;
+  return {std::ceil(text.width + 2 * (inset + kPadding)),
+          std::ceil(font->lineHeight() + 2 * inset)};
+}
+
+namespace {
+// The x of the layout's start inside the text rectangle for an alignment.
+double alignedX(TextAlignment alignment, const gfx::Rect& rect, double width) {
+  switch (alignment) {
+    case TextAlignment::center:
+      return rect.minX() + (rect.width() - width) / 2;
+    case TextAlignment::right:
+      return rect.maxX() - width;
+    default:
+      return rect.minX();
+  }
+}
+}  // namespace
+
+void TextField::draw(const gfx::Rect&) {
+  gfx::Context* context = gfx::Context::current();
+  if (!context) return;
+  const gfx::Rect b = bounds();
+  // Everything below in a top-down space of the field's size.
+  detail::TopDown topDown(*context, isFlipped(), b.height());
+  if (drawsBackground_ || bezeled_) {
+    context->setFillColor(drawsBackground_ ? backgroundColor_ : gfx::Color{1, 1, 1, 1});
+    context->fillPath(detail::rectPath(b));
+  }
+  if (bezeled_ || bordered_) {
+    context->setStrokeColor(editor_ ? kFocusRing : kBezel);
+    gfx::Path edge =
+        detail::rectPath({b.minX() + 0.5, b.minY() + 0.5, b.width() - 1, b.height() - 1});
+    edge.setLineWidth(1);
+    context->strokePath(edge);
+  }
+  const auto font = effectiveFont();
+  PangoLayout* layout = detail::makeLayout(*font, text_);
+  const gfx::Size size = detail::measure(layout);
+  const gfx::Rect r = textRect();  // bottom-up rectangle; mirror into top-down
+  const gfx::Rect rect{r.minX(), b.height() - r.maxY(), r.width(), r.height()};
+  const double x = alignedX(alignment_, rect, size.width);
+  const double y = rect.minY() + (rect.height() - size.height) / 2;
+  if (editor_) {
+    const FieldEditor::Range sel = editor_->selectedRange();
+    if (sel.length > 0) {
+      const double x0 = x + detail::xOfIndex(layout, sel.location);
+      const double x1 = x + detail::xOfIndex(layout, sel.location + sel.length);
+      context->setFillColor(kSelection);
+      context->fillPath(detail::rectPath({std::min(x0, x1), y, std::abs(x1 - x0), size.height}));
+    }
+  }
+  detail::drawText(*context, *font, text_, {x, y}, textColor_);
+  if (editor_ && editor_->selectedRange().length == 0) {
+    const double cx =
+        std::round(x + detail::xOfIndex(layout, editor_->selectedRange().location)) + 0.5;
+    gfx::Path caret;
+    caret.moveTo({cx, y});
+    caret.lineTo({cx, y + size.height});
+    caret.setLineWidth(1);
+    context->setStrokeColor(textColor_);
+    context->strokePath(caret);
+  }
+  g_object_unref(layout);
+}
+
+std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
+  const auto font = effectiveFont();
+  PangoLayout* layout = detail::makeLayout(*font, text_);
+  const double width = detail::measure(layout).width;
+  const double x = alignedX(alignment_, textRect(), width);
+  const std::size_t index = detail::indexAtX(layout, point.x - x);
+  g_object_unref(layout);
+  return std::min(index, text_.size());
+}
+
+void TextField::mouseDown(const Event& event) {
+  if (!editor_) return;
+  if (event.clickCount >= 2) {
+    editor_->selectAll();
+    return;
+  }
+  const std::size_t at = offsetAtPoint(event.locationInView(*this));
+  editor_->setSelectedRange({at, 0});
+  dragAnchor_ = at;
+}
+
+void TextField::mouseDragged(const Event& event) {
+  if (!editor_) return;
+  const std::size_t at = offsetAtPoint(event.locationInView(*this));
+  editor_->setSelectedRange(at >= dragAnchor_ ? FieldEditor::Range{dragAnchor_, at - dragAnchor_}
+                                              : FieldEditor::Range{at, dragAnchor_ - at});
+}
+
+void TextField::keyDown(const Event& event) {
+  if (!editor_) return;
+  const bool shift = event.modifierFlags & ModifierShift;
+  switch (event.key) {
+    case Key::returnKey:
+    case Key::tab:
+      endEditing();
+      return;
+    case Key::backspace:
+      if (editable_) editor_->deleteBackward();
+      return;
+    case Key::forwardDelete:
+      if (editable_) editor_->deleteForward();
+      return;
+    case Key::left:
+      editor_->moveLeft(shift);
+      return;
+    case Key::right:
+      editor_->moveRight(shift);
+      return;
+    case Key::home:
+    case Key::up:
+      editor_->moveToBeginning(shift);
+      return;
+    case Key::end:
+    case Key::down:
+      editor_->moveToEnd(shift);
+      return;
+    case Key::character:
+      if ((event.modifierFlags & (ModifierControl | ModifierCommand)) && event.characters == "a")
+        editor_->selectAll();
+      return;
+    default:
+      return;
+  }
+}
+
+void TextField::insertText(const std::string& text) {
+  if (!editor_ || !editable_) return;
+  // One line: line breaks are not typed into a field.
+  std::string clean;
+  for (char c : text)
+    if (c != '\n' && c != '\r') clean += c;
+  editor_->insertText(clean);
 }
 
 }  // namespace ui

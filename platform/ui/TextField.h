@@ -150,6 +150,7 @@ class TextField : public Control {
   std::shared_ptr<Font> font_;
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::unique_ptr<FieldEditor> editor_;
+  std::size_t dragAnchor_ = 0;
 };
 
 }  // namespace ui

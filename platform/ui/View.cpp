@@ -1,43 +1,22 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/detail/Drawing.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
 namespace {
 
-bool superFlipped(const View& view) {
-  return view.superview() ? view.superview()->isFlipped() : false;
-}
-
-// From the view's coordinates to its superview's (or, for a root, the
-// window's).
-gfx::Transform toSuperview(const View& view) {
-  const gfx::Rect& f = view.frame();
-  if (view.isFlipped() != superFlipped(view)) {
-    return {1, 0, 0, -1, f.origin.x, f.origin.y + f.size.height};
-  }
-  return gfx::Transform::translation(f.origin.x, f.origin.y);
-}
-
-gfx::Transform toWindow(const View& view) {
-  gfx::Transform t;
-  for (const View* v = &view; v; v = v->superview()) t = toSuperview(*v).after(t);
-  return t;
-}
-
-gfx::Transform inverted(const gfx::Transform& t) {
-  const double det = t.a * t.d - t.b * t.c;
-  if (det == 0) return {};
-  const double a = t.d / det, b = -t.b / det, c = -t.c / det, d = t.a / det;
-  return {a, b, c, d, -(a * t.tx + c * t.ty), -(b * t.tx + d * t.ty)};
-}
+using detail::inverted;
+using detail::toSuperview;
+using detail::toWindow;
 
 gfx::Rect mapRect(const gfx::Transform& t, const gfx::Rect& r) {
   const gfx::Point p1 = t.apply({r.minX(), r.minY()});
@@ -49,10 +28,6 @@ gfx::Rect mapRect(const gfx::Transform& t, const gfx::Rect& r) {
 
 gfx::Point Event::locationInView(const View& view) const {
   return view.convertPointFromView(locationInWindow, nullptr);
-}
-
-void ViewAnimator::setAlphaValue(double alpha) {
-  view_.setAlphaValue(alpha);
 }
 
 View::View(const gfx::Rect& frame) : frame_(frame) {}
@@ -70,6 +45,7 @@ void View::setFrame(const gfx::Rect& frame) {
   const gfx::Size oldSize = frame_.size;
   if (frame == frame_) return;
   frame_ = frame;
+  if (layer_) layer_->bounds_ = bounds();
   if (!(oldSize == frame.size)) {
     resizeSubviewsWithOldSize(oldSize);
     setNeedsLayout(true);

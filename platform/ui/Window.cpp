@@ -1,29 +1,135 @@
 #include "platform/ui/Window.h"
 
-#include <algorithm>
-#include <cmath>
+#include <SDL.h>
+#include <cairo.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/detail/Dispatch.h"
+#include "platform/ui/detail/Drawing.h"
 
 namespace ui {
 namespace {
+
+// The window background behind the views.
+constexpr gfx::Color kWindowBackground{0.93, 0.93, 0.93, 1};
+// The nominal screen of headless windows, in points.
+constexpr gfx::Size kHeadlessScreen{1440, 900};
+
+bool envFlag(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v && std::strcmp(v, "0") != 0;
+}
+
 bool& headlessDefault() {
-  static bool headless = false;
+  static bool headless = envFlag("WOB_UI_HEADLESS");
   return headless;
 }
+
+double defaultScale() {
+  const char* v = std::getenv("WOB_UI_SCALE");
+  if (!v) return 1.0;
+  const double s = std::atof(v);
+  return s >= 1 && s <= 4 ? s : 1.0;
+}
+
 std::vector<std::shared_ptr<Window>>& shownWindows() {
   static std::vector<std::shared_ptr<Window>> list;
   return list;
 }
+
+// Every window with an SDL window, for routing SDL events.
+std::vector<Window*>& sdlWindows() {
+  static std::vector<Window*> list;
+  return list;
+}
+
 Window*& currentKeyWindow() {
   static Window* key = nullptr;
   return key;
 }
+
+Window::KeyHandler& applicationKeyHandler() {
+  static Window::KeyHandler handler;
+  return handler;
+}
+
+std::vector<std::function<void(Window&)>>& closeObservers() {
+  static std::vector<std::function<void(Window&)>> list;
+  return list;
+}
+
+// SDL video is set up once, on the first real window; wake-ups from other
+// threads push a user event only once it is.
+std::atomic<bool> sdlReady{false};
+Uint32 wakeEventType = 0;
+
+void initSDL() {
+  if (sdlReady.load()) return;
+  // Signals keep their default meaning: SIGTERM and SIGINT end the process.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
+  wakeEventType = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  sdlReady.store(true);
+}
+
+Key keyFor(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return Key::returnKey;
+    case SDLK_TAB:
+      return Key::tab;
+    case SDLK_ESCAPE:
+      return Key::escape;
+    case SDLK_BACKSPACE:
+      return Key::backspace;
+    case SDLK_DELETE:
+      return Key::forwardDelete;
+    case SDLK_LEFT:
+      return Key::left;
+    case SDLK_RIGHT:
+      return Key::right;
+    case SDLK_UP:
+      return Key::up;
+    case SDLK_DOWN:
+      return Key::down;
+    case SDLK_HOME:
+      return Key::home;
+    case SDLK_END:
+      return Key::end;
+    default:
+      return Key::character;
+  }
+}
+
+unsigned modifiersFor(Uint16 mod) {
+  unsigned flags = 0;
+  if (mod & KMOD_SHIFT) flags |= ModifierShift;
+  if (mod & KMOD_CTRL) flags |= ModifierControl;
+  if (mod & KMOD_ALT) flags |= ModifierOption;
+  if (mod & KMOD_GUI) flags |= ModifierCommand;
+  return flags;
+}
+
 }  // namespace
 
 struct Window::Backend {
   bool headless = true;
+  SDL_Window* window = nullptr;
 };
 
 bool WindowDelegate::windowShouldClose(Window&) {
@@ -35,15 +141,22 @@ void WindowDelegate::windowDidResize(const Notification&) {}
 Window::Window(const gfx::Rect& contentRect, unsigned styleMask, BackingStoreType, bool)
     : styleMask_(styleMask),
       screenOrigin_(contentRect.origin),
-      contentSize_(contentRect.size),
+      contentSize_(contentRect.size.width > 0 ? contentRect.size.width : 0,
+                   contentRect.size.height > 0 ? contentRect.size.height : 0),
+      scale_(defaultScale()),
+      dispatcher_(
+          std::make_unique<detail::Dispatcher>([this](const gfx::Point& p) { return hitTest(p); })),
       backend_(std::make_unique<Backend>()) {
   backend_->headless = headlessDefault();
+  if (backend_->headless) scale_ = 1.0;
 }
 
 Window::~Window() {
   if (currentKeyWindow() == this) currentKeyWindow() = nullptr;
+  destroyBackendWindow();
   if (contentView_) contentView_->setWindow(nullptr);
   if (menuBarView_) menuBarView_->setWindow(nullptr);
+  if (overlayView_) overlayView_->setWindow(nullptr);
 }
 
 void Window::setHeadless(bool headless) {
@@ -62,20 +175,24 @@ std::vector<std::shared_ptr<Window>> Window::windows() {
 
 void Window::setTitle(const std::string& title) {
   title_ = title;
+  if (backend_->window) SDL_SetWindowTitle(backend_->window, title_.c_str());
 }
+
+// --- Content ---------------------------------------------------------------
 
 void Window::setContentView(std::shared_ptr<View> view) {
   if (contentView_ == view) return;
   if (contentView_) {
-    auto old = contentView_;
+    auto old = std::move(contentView_);
     contentView_.reset();
+    dispatcher_->forget(*old);
     old->setWindow(nullptr);
     old->updateOnScreen();
   }
-  contentView_ = std::move(view);
-  if (contentView_) {
-    contentView_->removeFromSuperview();
-    contentView_->setFrame({0, 0, contentSize_.width, contentSize_.height});
+  if (view) {
+    view->removeFromSuperview();
+    view->setFrame({0, 0, contentSize_.width, contentSize_.height});
+    contentView_ = std::move(view);
     contentView_->setWindow(this);
     contentView_->updateOnScreen();
   }
@@ -87,30 +204,58 @@ void Window::setContentViewController(std::shared_ptr<ViewController> controller
   if (!contentViewController_) return setContentView(nullptr);
   auto view = contentViewController_->view();
   const gfx::Size preferred = contentViewController_->preferredContentSize();
-  if (preferred.width > 0 && preferred.height > 0) contentSize_ = preferred;
+  if (preferred.width > 0 && preferred.height > 0) setContentSize(preferred);
   setContentView(view);
 }
 
 void Window::setMenuBarView(std::shared_ptr<View> view) {
-  if (menuBarView_) menuBarView_->setWindow(nullptr);
-  menuBarView_ = std::move(view);
   if (menuBarView_) {
-    menuBarView_->removeFromSuperview();
-    menuBarView_->setFrame(
-        {0, contentSize_.height, contentSize_.width, menuBarView_->frame().size.height});
+    auto old = std::move(menuBarView_);
+    menuBarView_.reset();
+    dispatcher_->forget(*old);
+    old->setWindow(nullptr);
+    old->updateOnScreen();
+  }
+  if (view) {
+    view->removeFromSuperview();
+    menuBarView_ = std::move(view);
     menuBarView_->setWindow(this);
     menuBarView_->updateOnScreen();
+  }
+  layoutContent();
+}
+
+void Window::setOverlayView(std::shared_ptr<View> view) {
+  if (overlayView_) {
+    auto old = std::move(overlayView_);
+    overlayView_.reset();
+    dispatcher_->forget(*old);
+    old->setWindow(nullptr);
+    old->updateOnScreen();
+  }
+  if (view) {
+    view->removeFromSuperview();
+    overlayView_ = std::move(view);
+    overlayView_->setWindow(this);
+    overlayView_->updateOnScreen();
   }
   setViewsNeedDisplay(true);
 }
 
 double Window::menuBarHeight() const {
-  return menuBarView_ ? menuBarView_->frame().size.height : 0;
+  return menuBarView_ ? std::max(0.0, menuBarView_->frame().size.height) : 0;
 }
 
+// --- Geometry --------------------------------------------------------------
+
 void Window::setContentSize(const gfx::Size& size) {
-  contentSize_ = size;
+  contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
   layoutContent();
+  if (backend_->window) {
+    SDL_SetWindowSize(
+        backend_->window, static_cast<int>(std::lround(contentSize_.width * scale_)),
+        static_cast<int>(std::lround((contentSize_.height + menuBarHeight()) * scale_)));
+  }
 }
 
 void Window::layoutContent() {
@@ -123,23 +268,75 @@ void Window::layoutContent() {
 gfx::Rect Window::contentRect() const {
   return {screenOrigin_, contentSize_};
 }
-void Window::center() {}
+
+void Window::center() {
+  gfx::Size screen = kHeadlessScreen;
+  if (!backend_->headless && sdlReady.load()) {
+    SDL_Rect r;
+    if (SDL_GetDisplayBounds(0, &r) == 0) screen = {r.w / scale_, r.h / scale_};
+  }
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  screenOrigin_ = {std::floor((screen.width - contentSize_.width) / 2),
+                   std::floor((screen.height - totalHeight) / 2)};
+  centred_ = true;
+  if (backend_->window)
+    SDL_SetWindowPosition(backend_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// --- Ordering --------------------------------------------------------------
+
+void Window::createBackendWindow() {
+  if (backend_->headless || backend_->window) return;
+  initSDL();
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  if (styleMask_ & WindowStyleMaskResizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!(styleMask_ & WindowStyleMaskTitled)) flags |= SDL_WINDOW_BORDERLESS;
+  const int w = static_cast<int>(std::lround(contentSize_.width * scale_));
+  const int h = static_cast<int>(std::lround((contentSize_.height + menuBarHeight()) * scale_));
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (!centred_) {
+    SDL_Rect r{0, 0, 0, 0};
+    SDL_GetDisplayBounds(0, &r);
+    x = static_cast<int>(std::lround(screenOrigin_.x * scale_));
+    y = r.h - h - static_cast<int>(std::lround(screenOrigin_.y * scale_));
+  }
+  backend_->window = SDL_CreateWindow(title_.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
+  if (!backend_->window)
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
+  sdlWindows().push_back(this);
+}
+
+void Window::destroyBackendWindow() {
+  if (!backend_->window) return;
+  auto& list = sdlWindows();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  SDL_DestroyWindow(backend_->window);
+  backend_->window = nullptr;
+}
 
 void Window::makeKeyAndOrderFront() {
   if (closed_) return;
+  auto self = shared_from_this();
+  createBackendWindow();
   if (!visible_) {
+    // The first layout runs before the views come on screen.
+    layoutViews();
     visible_ = true;
     auto& list = shownWindows();
-    auto self = shared_from_this();
     if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
+    if (backend_->window) SDL_ShowWindow(backend_->window);
+    setViewsNeedDisplay(true);
     updateOnScreen();
   }
+  if (backend_->window) SDL_RaiseWindow(backend_->window);
   currentKeyWindow() = this;
+  displayIfNeeded();
 }
 
 void Window::orderOut() {
   if (!visible_) return;
   visible_ = false;
+  if (backend_->window) SDL_HideWindow(backend_->window);
   if (currentKeyWindow() == this) currentKeyWindow() = nullptr;
   updateOnScreen();
 }
@@ -154,62 +351,302 @@ Window* Window::keyWindow() {
 void Window::close() {
   if (closed_) return;
   auto keep = shared_from_this();
-  orderOut();
   closed_ = true;
+  orderOut();
   auto& list = shownWindows();
   list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+  const Notification n{WindowWillCloseNotification, this};
+  if (auto d = delegate_.lock()) d->windowWillClose(n);
+  const auto observers = closeObservers();
+  for (const auto& observer : observers)
+    if (observer) observer(*this);
+  destroyBackendWindow();
 }
 
 void Window::performClose() {
+  if (closed_) return;
   if (auto d = delegate_.lock())
     if (!d->windowShouldClose(*this)) return;
   close();
 }
 
-void Window::addCloseObserver(std::function<void(Window&)>) {}
-
-bool Window::makeFirstResponder(View* view) {
-  firstResponder_ = view;
-  return true;
+void Window::addCloseObserver(std::function<void(Window&)> observer) {
+  closeObservers().push_back(std::move(observer));
 }
 
-void Window::setApplicationKeyHandler(KeyHandler) {}
-void Window::sendEvent(Event) {}
+// --- Focus and events ------------------------------------------------------
+
+View* Window::firstResponder() const {
+  return dispatcher_->firstResponder();
+}
+
+bool Window::makeFirstResponder(View* view) {
+  if (view && view->window() != this) return false;
+  return dispatcher_->makeFirstResponder(view);
+}
+
+void Window::setApplicationKeyHandler(KeyHandler handler) {
+  applicationKeyHandler() = std::move(handler);
+}
+
+bool Window::handleApplicationKey(Window& window, const Event& event) {
+  const KeyHandler handler = applicationKeyHandler();
+  return handler && handler(window, event);
+}
+
+void Window::sendEvent(Event event) {
+  if (closed_) return;
+  auto keep = shared_from_this();
+  event.window = this;
+  if (event.timestamp == 0) event.timestamp = RunLoop::main().now();
+  // Layout first, so that events meet the frames that are shown.
+  layoutViews();
+  dispatcher_->dispatch(event, this);
+}
+
 View* Window::hitTest(const gfx::Point& point) const {
+  if (overlayView_)
+    if (View* v = overlayView_->hitTest(point)) return v;
   if (menuBarView_)
     if (View* v = menuBarView_->hitTest(point)) return v;
   return contentView_ ? contentView_->hitTest(point) : nullptr;
 }
 
-void Window::setViewsNeedDisplay(bool needs) {
-  needsDisplay_ = needs;
-}
-void Window::displayIfNeeded() {}
-gfx::Bitmap Window::snapshot() {
-  gfx::Bitmap bitmap(static_cast<int>(std::ceil(contentSize_.width * scale_)),
-                     static_cast<int>(std::ceil((contentSize_.height + menuBarHeight()) * scale_)));
-  return bitmap;
-}
-unsigned Window::sdlWindowID() const {
-  return 0;
-}
-bool Window::processWindowSystemEvents() {
-  return false;
-}
-void Window::displayAllIfNeeded() {}
-bool Window::waitForWindowSystemEvent(double) {
-  return false;
-}
-void Window::wakeWindowSystem() {}
-void Window::dispatchMouse(const Event&) {}
-void Window::dispatchKey(const Event&) {}
 void Window::viewWillBeRemoved(View& view) {
-  if (firstResponder_ && firstResponder_->isDescendantOf(view)) firstResponder_ = nullptr;
+  dispatcher_->forget(view);
 }
+
 void Window::updateOnScreen() {
   if (contentView_) contentView_->updateOnScreen();
   if (menuBarView_) menuBarView_->updateOnScreen();
+  if (overlayView_) overlayView_->updateOnScreen();
 }
-void Window::drawInto(gfx::Bitmap&, double) {}
 
+// --- Drawing ---------------------------------------------------------------
+
+void Window::layoutViews() {
+  if (contentView_) contentView_->layoutSubtreeIfNeeded();
+  if (menuBarView_) menuBarView_->layoutSubtreeIfNeeded();
+  if (overlayView_) overlayView_->layoutSubtreeIfNeeded();
+}
+
+void Window::setViewsNeedDisplay(bool needs) {
+  needsDisplay_ = needs;
+}
+
+gfx::Bitmap Window::render(double scale) {
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  auto image = gfx::Image::make({contentSize_.width, totalHeight}, true,
+                                [this, totalHeight](const gfx::Rect& r) {
+                                  gfx::Context* context = gfx::Context::current();
+                                  if (!context) return false;
+                                  context->saveState();
+                                  context->setFillColor(kWindowBackground);
+                                  context->fillPath(detail::rectPath(r));
+                                  // Window coordinates: y up from the bottom of the content area.
+                                  context->concat({1, 0, 0, -1, 0, totalHeight});
+                                  if (contentView_) detail::drawView(*contentView_, *context);
+                                  if (menuBarView_) detail::drawView(*menuBarView_, *context);
+                                  if (overlayView_) detail::drawView(*overlayView_, *context);
+                                  context->restoreState();
+                                  return true;
+                                });
+  return gfx::Bitmap::of(*image, scale);
+}
+
+void Window::displayIfNeeded() {
+  if (closed_) return;
+  auto keep = shared_from_this();
+  layoutViews();
+  if (!needsDisplay_ || !visible_) return;
+  needsDisplay_ = false;
+  const gfx::Bitmap bitmap = render(scale_);
+  ++displayCount_;
+  present(bitmap);
+}
+
+void Window::present(const gfx::Bitmap& bitmap) {
+  if (!backend_->window || bitmap.width() == 0 || bitmap.height() == 0) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(backend_->window);
+  if (!surface) return;
+  cairo_surface_t* source = bitmap.surface();
+  cairo_surface_flush(source);
+  const int w = std::min(surface->w, bitmap.width());
+  const int h = std::min(surface->h, bitmap.height());
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(source),
+                    cairo_image_surface_get_stride(source), surface->format->format,
+                    surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(backend_->window);
+}
+
+gfx::Bitmap Window::snapshot() {
+  layoutViews();
+  return render(scale_);
+}
+
+unsigned Window::sdlWindowID() const {
+  return backend_->window ? SDL_GetWindowID(backend_->window) : 0;
+}
+
+void Window::displayAllIfNeeded() {
+  const auto windows = shownWindows();
+  for (const auto& w : windows) w->displayIfNeeded();
+}
+
+// --- The window system -----------------------------------------------------
+
+gfx::Point Window::windowPoint(double x, double y) const {
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  return {x / scale_, totalHeight - y / scale_};
+}
+
+void Window::handleSDLEvent(const void* raw) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(raw);
+  Event event;
+  event.timestamp = RunLoop::main().now();
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (e.button.button == SDL_BUTTON_LEFT)
+        event.type = down ? EventType::leftMouseDown : EventType::leftMouseUp;
+      else if (e.button.button == SDL_BUTTON_RIGHT)
+        event.type = down ? EventType::rightMouseDown : EventType::rightMouseUp;
+      else
+        return;
+      event.clickCount = e.button.clicks;
+      event.locationInWindow = windowPoint(e.button.x, e.button.y);
+      event.modifierFlags = modifiersFor(SDL_GetModState());
+      sendEvent(event);
+      return;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.state & SDL_BUTTON_LMASK)
+        event.type = EventType::leftMouseDragged;
+      else if (e.motion.state & SDL_BUTTON_RMASK)
+        event.type = EventType::rightMouseDragged;
+      else
+        event.type = EventType::mouseMoved;
+      event.locationInWindow = windowPoint(e.motion.x, e.motion.y);
+      event.modifierFlags = modifiersFor(SDL_GetModState());
+      sendEvent(event);
+      return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      event.type = e.type == SDL_KEYDOWN ? EventType::keyDown : EventType::keyUp;
+      event.key = keyFor(e.key.keysym.sym);
+      event.modifierFlags = modifiersFor(e.key.keysym.mod);
+      if (event.key == Key::character && e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
+        event.characters = std::string(1, static_cast<char>(e.key.keysym.sym));
+      sendEvent(event);
+      return;
+    }
+    case SDL_TEXTINPUT:
+      event.type = EventType::textInput;
+      event.characters = e.text.text;
+      sendEvent(event);
+      return;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          const double w = e.window.data1 / scale_;
+          const double h = e.window.data2 / scale_ - menuBarHeight();
+          if (w != contentSize_.width || h != contentSize_.height) {
+            contentSize_ = {std::max(0.0, w), std::max(0.0, h)};
+            layoutContent();
+            if (auto d = delegate_.lock())
+              d->windowDidResize({"WindowDidResizeNotification", this});
+          }
+          setViewsNeedDisplay(true);
+          return;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+          setViewsNeedDisplay(true);
+          return;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          currentKeyWindow() = this;
+          return;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          if (dispatcher_->isPressing()) {
+            event.type = EventType::mouseCancelled;
+            sendEvent(event);
+          }
+          if (currentKeyWindow() == this) currentKeyWindow() = nullptr;
+          return;
+        case SDL_WINDOWEVENT_CLOSE:
+          performClose();
+          return;
+        default:
+          return;
+      }
+    default:
+      return;
+  }
+}
+
+bool Window::processWindowSystemEvents() {
+  if (!sdlReady.load()) return false;
+  bool any = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == wakeEventType || e.type == SDL_QUIT) continue;
+    Uint32 id = 0;
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        id = e.button.windowID;
+        break;
+      case SDL_MOUSEMOTION:
+        id = e.motion.windowID;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        id = e.key.windowID;
+        break;
+      case SDL_TEXTINPUT:
+        id = e.text.windowID;
+        break;
+      case SDL_WINDOWEVENT:
+        id = e.window.windowID;
+        break;
+      default:
+        continue;
+    }
+    const auto windows = sdlWindows();
+    for (Window* w : windows) {
+      if (w->sdlWindowID() == id) {
+        any = true;
+        w->handleSDLEvent(&e);
+        break;
+      }
+    }
+  }
+  return any;
+}
+
+bool Window::waitForWindowSystemEvent(double timeout) {
+  if (!sdlReady.load() || sdlWindows().empty()) return false;
+  const double ms = std::ceil(std::max(0.0, timeout) * 1000.0);
+  SDL_WaitEventTimeout(nullptr, ms > 1e9 ? 1000000000 : static_cast<int>(ms));
+  return true;
+}
+
+void Window::wakeWindowSystem() {
+  if (!sdlReady.load()) return;
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  e.type = wakeEventType;
+  SDL_PushEvent(&e);
+}
+
+namespace detail {
+
+Dispatcher* dispatcherFor(const View& view) {
+  if (Window* w = view.window()) return w->dispatcher_.get();
+  return windowlessDispatcherFor(view);
+}
+
+}  // namespace detail
 }  // namespace ui

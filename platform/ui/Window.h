@@ -42,6 +42,13 @@ namespace ui {
 
 class View;
 class ViewController;
+class Window;
+namespace detail {
+class Dispatcher;
+// The dispatcher that holds the focus for a view's tree (its window's, or a
+// windowless event injector's), or null.
+Dispatcher* dispatcherFor(const View& view);
+}  // namespace detail
 
 enum WindowStyleMask : unsigned {
   WindowStyleMaskBorderless = 0,
@@ -106,6 +113,13 @@ class Window : public std::enable_shared_from_this<Window> {
   const std::shared_ptr<View>& menuBarView() const { return menuBarView_; }
   double menuBarHeight() const;
 
+  // An optional view above everything else (content and menu bar), its
+  // frame in window coordinates: for pop-up menus and the like. It is asked
+  // first in hit testing; where its hitTest answers null the views below
+  // take the event. Null removes it.
+  void setOverlayView(std::shared_ptr<View> view);
+  const std::shared_ptr<View>& overlayView() const { return overlayView_; }
+
   // --- Geometry -------------------------------------------------------------
   gfx::Size contentSize() const { return contentSize_; }
   // Resizes the content area; the content view follows and is laid out.
@@ -138,7 +152,7 @@ class Window : public std::enable_shared_from_this<Window> {
   static void addCloseObserver(std::function<void(Window& window)> observer);
 
   // --- Focus ----------------------------------------------------------------
-  View* firstResponder() const { return firstResponder_; }
+  View* firstResponder() const;
   // Moves keyboard focus: the old responder must agree to resign, the new
   // one (null: the window itself) must accept and agree. Answers whether the
   // focus moved.
@@ -149,6 +163,8 @@ class Window : public std::enable_shared_from_this<Window> {
   // it. The application sets it (key equivalents such as Ctrl+Q).
   using KeyHandler = std::function<bool(Window& window, const Event& event)>;
   static void setApplicationKeyHandler(KeyHandler handler);
+  // Runs the application key handler; answers whether it took the event.
+  static bool handleApplicationKey(Window& window, const Event& event);
   // Dispatches an event as if the window system had sent it (tests use it
   // on headless windows).
   void sendEvent(Event event);
@@ -187,11 +203,18 @@ class Window : public std::enable_shared_from_this<Window> {
   friend class EventInjector;
   struct Backend;
   void layoutContent();
+  void layoutViews();
   void dispatchMouse(const Event& event);
   void dispatchKey(const Event& event);
   void viewWillBeRemoved(View& view);
   void updateOnScreen();
-  void drawInto(gfx::Bitmap& bitmap, double scale);
+  gfx::Bitmap render(double scale);
+  void createBackendWindow();
+  void destroyBackendWindow();
+  void present(const gfx::Bitmap& bitmap);
+  gfx::Point windowPoint(double x, double y) const;
+  void handleSDLEvent(const void* sdlEvent);
+  friend detail::Dispatcher* detail::dispatcherFor(const View& view);
 
   std::string title_;
   unsigned styleMask_;
@@ -200,12 +223,11 @@ class Window : public std::enable_shared_from_this<Window> {
   double scale_ = 1;
   std::shared_ptr<View> contentView_;
   std::shared_ptr<View> menuBarView_;
+  std::shared_ptr<View> overlayView_;
   std::shared_ptr<ViewController> contentViewController_;
   std::weak_ptr<WindowDelegate> delegate_;
-  View* firstResponder_ = nullptr;
-  // The view that took the current press (weak: a view removed during the
-  // press is let go of).
-  std::weak_ptr<View> pressedView_;
+  std::unique_ptr<detail::Dispatcher> dispatcher_;
+  bool centred_ = false;
   bool visible_ = false;
   bool closed_ = false;
   bool needsDisplay_ = true;

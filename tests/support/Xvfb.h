@@ -69,6 +69,30 @@ class Xvfb {
     return std::system(cmd.c_str());
   }
 
+  // Runs a shell command on this display and answers what it printed.
+  std::string output(const std::string& command) const {
+    const std::string cmd = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(cmd.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      pclose(pipe);
+    }
+    return out;
+  }
+
+  // The id of the first window whose name matches, or "" (polls a while).
+  std::string findWindow(const std::string& name) const {
+    for (int i = 0; i < 100; ++i) {
+      std::string id = output("xdotool search --name '" + name + "'");
+      const auto end = id.find('\n');
+      if (end != std::string::npos) id.resize(end);
+      if (!id.empty()) return id;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+  }
+
  private:
   bool start(int n, int width, int height) {
     const std::string display = ":" + std::to_string(n);

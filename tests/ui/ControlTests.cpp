@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/UI.h"
+
+namespace {
+
+struct Delegate : ui::TextFieldDelegate {
+  std::vector<std::string> ended;  // the field's text at each end of editing
+  const void* object = nullptr;
+  bool editorGone = false;
+  void controlTextDidEndEditing(const ui::Notification& n) override {
+    object = n.object;
+    auto* field = static_cast<const ui::TextField*>(n.object);
+    editorGone = field->currentEditor() == nullptr;
+    ended.push_back(field->stringValue());
+  }
+};
+
+}  // namespace
+
+TEST(Button, AClickFlipsTheStateThenSendsTheActionAndSettingTheStateSendsNothing) {
+  auto root = ui::View::make({0, 0, 100, 100});
+  auto button = std::make_shared<ui::Button>(gfx::Rect{10, 10, 20, 20});
+  button->setButtonType(ui::ButtonType::toggle);
+  button->setTag(12);
+  std::vector<int> statesSeen;
+  button->setAction([&](ui::Control& sender) {
+    statesSeen.push_back(static_cast<ui::Button&>(sender).state());
+    EXPECT_EQ(sender.tag(), 12);
+  });
+  root->addSubview(button);
+  ui::EventInjector events(root);
+
+  events.click(*button, {10, 10});
+  events.click(*button, {10, 10});
+  EXPECT_EQ(statesSeen, (std::vector<int>{ui::ControlStateValueOn, ui::ControlStateValueOff}));
+
+  button->setState(ui::ControlStateValueOn);
+  EXPECT_EQ(statesSeen.size(), 2u);
+  EXPECT_EQ(button->state(), ui::ControlStateValueOn);
+
+  // A press that leaves the button before the release is no click.
+  events.mouseDown(*button, {10, 10});
+  events.mouseUp(*button, {40, 10});
+  EXPECT_EQ(statesSeen.size(), 2u);
+  EXPECT_EQ(button->state(), ui::ControlStateValueOn);
+}
+
+TEST(Button, AGoneTargetReceivesNothing) {
+  auto button = std::make_shared<ui::Button>(gfx::Rect{0, 0, 20, 20});
+  int sent = 0;
+  {
+    auto target = std::make_shared<int>(0);
+    button->setTarget(target);
+    button->setAction([&](ui::Control&) { ++sent; });
+    button->performClick();
+  }
+  button->performClick();
+  EXPECT_EQ(sent, 1);
+}
+
+class TextFieldEditing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::Window::setHeadless(true);
+    window = ui::Window::make({0, 0, 300, 100}, ui::WindowStyleMaskTitled);
+    window->setContentView(ui::View::make());
+    field = ui::TextField::textFieldWithString("120.0");
+    field->setFrame({10, 10, 100, 22});
+    other = ui::View::make({200, 10, 50, 50});
+    window->contentView()->addSubview(field);
+    window->contentView()->addSubview(other);
+    field->setDelegate(delegate);
+    window->makeKeyAndOrderFront();
+  }
+  void TearDown() override { window->close(); }
+
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<ui::TextField> field;
+  std::shared_ptr<ui::View> other;
+  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+};
+
+TEST_F(TextFieldEditing, TypingReplacesTheSelectionAndEditsInPlace) {
+  ui::EventInjector events(window->contentView());
+  ASSERT_TRUE(window->makeFirstResponder(field.get()));
+  ASSERT_NE(field->currentEditor(), nullptr);
+  field->currentEditor()->selectAll();
+  events.typeText("14");
+  events.typeText("5");
+  events.keyDown(ui::Key::backspace);
+  events.typeText("0");
+  EXPECT_EQ(field->stringValue(), "140");
+  events.keyDown(ui::Key::home);
+  events.keyDown(ui::Key::forwardDelete);
+  events.keyDown(ui::Key::end);
+  events.keyDown(ui::Key::left, ui::ModifierShift);
+  events.typeText("é");
+  EXPECT_EQ(field->stringValue(), "4é");
+  events.keyDown(ui::Key::backspace);
+  EXPECT_EQ(field->stringValue(), "4");
+  EXPECT_TRUE(delegate->ended.empty());
+}
+
+TEST_F(TextFieldEditing, ReturnTabAndAClickOutsideEndEditingAndTellTheDelegate) {
+  ui::EventInjector events(window->contentView());
+  struct Case {
+    const char* how;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"return", [&] { events.keyDown(ui::Key::returnKey); }},
+      {"tab", [&] { events.keyDown(ui::Key::tab); }},
+      {"click outside",
+       [&] {
+         events.click(*other, {5, 5});
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    delegate->ended.clear();
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    events.typeText(std::string("t-") + c.how);
+    c.end();
+    EXPECT_EQ(delegate->ended, (std::vector<std::string>{std::string("t-") + c.how}));
+    EXPECT_EQ(delegate->object, field.get());
+    EXPECT_TRUE(delegate->editorGone);
+    EXPECT_EQ(field->currentEditor(), nullptr);
+    EXPECT_EQ(window->firstResponder(), nullptr);
+  }
+  // A click inside the field keeps it editing.
+  ASSERT_TRUE(window->makeFirstResponder(field.get()));
+  delegate->ended.clear();
+  events.click(*field, {5, 5});
+  EXPECT_NE(field->currentEditor(), nullptr);
+  EXPECT_TRUE(delegate->ended.empty());
+}
+
+TEST_F(TextFieldEditing, ALabelTakesNoFocusAndClosingAFieldInCodeTellsNoOne) {
+  auto label = ui::TextField::labelWithString("3/8");
+  EXPECT_FALSE(label->isEditable());
+  EXPECT_FALSE(label->isSelectable());
+  EXPECT_FALSE(label->drawsBackground());
+  EXPECT_GT(label->frame().size.width, 0);
+  window->contentView()->addSubview(label);
+  EXPECT_FALSE(window->makeFirstResponder(label.get()));
+
+  ASSERT_TRUE(window->makeFirstResponder(field.get()));
+  field->setEditable(false);
+  field->setSelectable(false);
+  EXPECT_EQ(field->currentEditor(), nullptr);
+  EXPECT_EQ(window->firstResponder(), nullptr);
+  EXPECT_TRUE(delegate->ended.empty());
+}
+
+TEST(Font, SystemFontsAreDejaVuMeasuredByPango) {
+  auto mono = ui::Font::monospacedSystemFontOfSize(14.72, ui::FontWeight::medium);
+  auto sans = ui::Font::systemFontOfSize(13);
+  EXPECT_EQ(mono->familyName(), "DejaVu Sans Mono");
+  EXPECT_EQ(sans->familyName(), "DejaVu Sans");
+  EXPECT_DOUBLE_EQ(mono->pointSize(), 14.72);
+  EXPECT_TRUE(mono->isFixedPitch());
+  EXPECT_FALSE(sans->isFixedPitch());
+  // Monospaced: every character as wide as the next; DejaVu Sans Mono's
+  // advance is a little over 0.6 em.
+  const double w1 = mono->sizeOfString("1").width;
+  EXPECT_NEAR(mono->sizeOfString("1/32").width, 4 * w1, 1e-6);
+  EXPECT_NEAR(w1 / 14.72, 0.602, 0.01);
+  EXPECT_GT(sans->sizeOfString("WWW").width, sans->sizeOfString("iii").width);
+  EXPECT_GT(mono->lineHeight(), 14.72);
+}
