@@ -8,6 +8,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/detail/Dispatch.h"
 #include "platform/ui/detail/Drawing.h"
 #include "platform/ui/Window.h"
 
@@ -33,8 +34,10 @@ gfx::Point Event::locationInView(const View& view) const {
 View::View(const gfx::Rect& frame) : frame_(frame) {}
 
 View::~View() {
+  // Subviews that live on (held elsewhere) leave the tree and its window.
   for (auto& sub : subviews_) {
     sub->superview_ = nullptr;
+    sub->setWindow(nullptr);
   }
   for (auto& r : recognizers_) r->view_ = nullptr;
   if (layer_) layer_->hostView_ = nullptr;
@@ -132,7 +135,11 @@ void View::removeFromSuperview() {
   if (!parent) return;
   auto keep = shared_from_this();
   parent->willRemoveSubview(*this);
-  if (window_) window_->viewWillBeRemoved(*this);
+  // Focus and a press inside the leaving subtree are let go of.
+  if (window_)
+    window_->viewWillBeRemoved(*this);
+  else if (detail::Dispatcher* d = detail::windowlessDispatcherFor(*this))
+    d->forget(*this);
   auto& list = parent->subviews_;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [this](const std::shared_ptr<View>& v) { return v.get() == this; }),

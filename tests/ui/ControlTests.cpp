@@ -172,3 +172,17 @@ TEST(Font, SystemFontsAreDejaVuMeasuredByPango) {
   EXPECT_GT(sans->sizeOfString("WWW").width, sans->sizeOfString("iii").width);
   EXPECT_GT(mono->lineHeight(), 14.72);
 }
+
+TEST(TextField, AFieldRemovedWhileEditingLeavesNoFocusBehind) {
+  auto root = ui::View::make({0, 0, 200, 50});
+  auto field = ui::TextField::textFieldWithString("abc");
+  field->setFrame({0, 0, 100, 22});
+  root->addSubview(field);
+  ui::EventInjector events(root);
+  ASSERT_TRUE(events.makeFirstResponder(field.get()));
+  EXPECT_NE(field->currentEditor(), nullptr);
+  field->removeFromSuperview();
+  field.reset();
+  EXPECT_EQ(events.firstResponder(), nullptr);
+  events.typeText("x");  // reaches no one, touches nothing freed
+}
