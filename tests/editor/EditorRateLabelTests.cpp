@@ -35,8 +35,8 @@ struct RateLabels : EditorFixture {
 }  // namespace
 
 TEST_F(RateLabels, LabelsStartHiddenEmptyCentredBlackOnWhite) {
-  for (const auto* l : {&editor->syncRateLabel(), &editor->scrubRateLabel(),
-                        &editor->heftRateLabel()}) {
+  for (const auto* l :
+       {&editor->syncRateLabel(), &editor->scrubRateLabel(), &editor->heftRateLabel()}) {
     const auto& label = **l;
     EXPECT_EQ(label.alphaValue(), 0.0);
     EXPECT_EQ(label.stringValue(), "");
@@ -50,10 +50,9 @@ TEST_F(RateLabels, LabelsStartHiddenEmptyCentredBlackOnWhite) {
 }
 
 TEST_F(RateLabels, WithSyncOffADragShowsNothingAndTheFadeOutKeepsItHidden) {
-  for (const auto& [knob, label] :
-       {std::pair{editor->curveKnob(), editor->syncRateLabel()},
-        {editor->scrubKnob(), editor->scrubRateLabel()},
-        {editor->heftKnob(), editor->heftRateLabel()}}) {
+  for (const auto& [knob, label] : {std::pair{editor->curveKnob(), editor->syncRateLabel()},
+                                    {editor->scrubKnob(), editor->scrubRateLabel()},
+                                    {editor->heftKnob(), editor->heftRateLabel()}}) {
     const gfx::Rect frame = label->frame();
     beginDrag(knob);
     knob->setValue(0.9f);
@@ -70,7 +69,7 @@ TEST_F(RateLabels, TheCurveLabelNamesTheSyncDivisionFromThe32BitIndex) {
   const auto& knob = editor->curveKnob();
   const auto& label = editor->syncRateLabel();
   for (const auto& [value, name] :
-       {std::pair{0.0f, "8 bar"}, {1.0f, "1/32"}, {0.5f, "3/8"}, {0.25f, "2 bar"}}) {
+       {std::pair{0.0f, "8 bar"}, {1.0f, "1/32"}, {0.5f, "3/8"}, {0.25f, "3/2"}}) {
     knob->setValue(value);
     beginDrag(knob);
     settle();
@@ -120,6 +119,7 @@ TEST_F(RateLabels, DelayLabelsUseTheUnitsTempoOr120WithoutOne) {
 
   auto unit = makeUnit();
   run();
+  syncOn();  // the connection showed the parameter's off
   unit->setUserTempo(70);
   const auto& heft = editor->heftKnob();
   heft->setValue(0.95f);

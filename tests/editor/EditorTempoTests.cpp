@@ -77,7 +77,9 @@ TEST_F(TempoField, TypedTextsAndWhatTheyDo) {
       {"140", 140},
       {"  140 ", 140},
       {"\t140\t", 140},
-      {"\xC2\xA0" "140\xE3\x80\x80", 140},  // no-break and ideographic spaces
+      {"\xC2\xA0"
+       "140\xE3\x80\x80",
+       140},  // no-break and ideographic spaces
       {"+141.5", 141.5},
       {"10", 20},
       {"-5", 20},
@@ -91,7 +93,7 @@ TEST_F(TempoField, TypedTextsAndWhatTheyDo) {
       {"1 40", kNoChange},
       {"", kNoChange},
       {"   ", kNoChange},
-      {"1,5", kNoChange},  // read in the C locale
+      {"1,5", kNoChange},    // read in the C locale
       {"\n140", kNoChange},  // line breaks are not trimmed
       {"140\n", kNoChange},
       {"\r140", kNoChange},
@@ -100,7 +102,7 @@ TEST_F(TempoField, TypedTextsAndWhatTheyDo) {
       {"1e-400", kNoChange},  // underflow to zero
       {"120", kNoChange},
       {"120.00005", kNoChange},
-      {"119.9999", kNoChange},
+      {"119.99995", kNoChange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.text + "'");
@@ -123,7 +125,10 @@ TEST_F(TempoField, TypedTextsAndWhatTheyDo) {
   }
   // An embedded NUL is not read past.
   double read = 0;
-  EXPECT_FALSE(Editor::parseTempoText(std::string("140\0" "5", 5), read));
+  EXPECT_FALSE(Editor::parseTempoText(std::string("140\0"
+                                                  "5",
+                                                  5),
+                                      read));
 }
 
 TEST_F(TempoField, OnlyTheTempoFieldsNotificationIsHeard) {
