@@ -257,17 +257,26 @@ void WobblitudeAUViewControllerMac::connectViewToAudioUnit() {
   }
   if (paramObserverToken_.empty()) {
     paramObserverToken_ = tree->tokenByAddingParameterObserver(
-        [weak = weakSelf()](au::ParamAddress address, float value) {
-          parameterObserver(weak, address, value);
+        [weak = weakSelf(), serials = serials_](au::ParamAddress address, float value) {
+          parameterObserver(weak, serials, address, value);
         });
   }
   refreshTempoDisplay();
 }
 
 void WobblitudeAUViewControllerMac::parameterObserver(
-    const std::weak_ptr<WobblitudeAUViewControllerMac>& editor, uint64_t address, float value) {
-  ui::MainQueue::async([weak = editor, address, value] {
-    if (auto self = weak.lock()) self->updateControl(address, value);
+    const std::weak_ptr<WobblitudeAUViewControllerMac>& editor,
+    const std::shared_ptr<NotificationSerials>& serials, uint64_t address, float value) {
+  // Addresses without a control are passed on unnumbered; updateControl
+  // ignores them.
+  const uint64_t serial = address < NotificationSerials::kAddresses
+                              ? serials->latest[address].fetch_add(1, std::memory_order_relaxed) + 1
+                              : 0;
+  ui::MainQueue::async([weak = editor, serials, address, value, serial] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (serial != 0 && serials->latest[address].load(std::memory_order_relaxed) != serial) return;
+    self->updateControl(address, value);
   });
 }
 

@@ -23,6 +23,8 @@
 // only schedules work on the main queue; everything else runs on the main
 // thread. Every callback the editor hands out holds it (and a knob) weakly.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -183,10 +185,24 @@ class WobblitudeAUViewControllerMac : public ui::ViewController,
   static std::string formatTempoForEditing(double bpm);
 
  protected:
+  // Numbers the tree's notifications per address, so that an update can
+  // tell whether a later one for the same address is on its way. Shared by
+  // the editor and its observer; written on the notifying thread, read on
+  // the main thread.
+  struct NotificationSerials {
+    static constexpr uint64_t kAddresses = 14;
+    std::array<std::atomic<uint64_t>, kAddresses> latest{};
+  };
+
   // [any thread] Called by the tree after every value change. Touches nothing
-  // of the editor: schedules updateControl on the main queue, holding the
-  // editor weakly.
+  // of the editor: numbers the notification and schedules updateControl on
+  // the main queue, holding the editor weakly. An update that a later
+  // notification for the same address has overtaken does nothing: without
+  // that, two writes in flight (two drag steps, or a host writing twice
+  // before the main queue runs) would make a knob echo its older value back,
+  // then the newer one, and so on for ever.
   static void parameterObserver(const std::weak_ptr<WobblitudeAUViewControllerMac>& editor,
+                                const std::shared_ptr<NotificationSerials>& serials,
                                 uint64_t address, float value);
   std::weak_ptr<WobblitudeAUViewControllerMac> weakSelf();
 
@@ -210,4 +226,5 @@ class WobblitudeAUViewControllerMac : public ui::ViewController,
   TextLabel syncRateLabel_, scrubRateLabel_, heftRateLabel_;
   TextLabel bpmField_;
   std::shared_ptr<ui::Timer> tempoPollTimer_;
+  const std::shared_ptr<NotificationSerials> serials_ = std::make_shared<NotificationSerials>();
 };

@@ -168,6 +168,31 @@ TEST_F(Binding, AHostChangeMovesTheKnobWhichWritesItBackOnce) {
   EXPECT_EQ(ui::MainQueue::pendingCount(), 0u);
 }
 
+// Several writes in flight must not make a knob echo its older values back
+// and forth: each update that a later notification for its address has
+// overtaken does nothing, and the knob settles on the last value written.
+TEST_F(Binding, WritesInFlightSettleOnTheLastValue) {
+  connect();
+  const auto& knob = editor->hazeKnob();
+  knob->setValue(0.6f);  // two drag steps before the main queue runs
+  knob->setValue(0.7f);
+  EXPECT_EQ(log.take(), (Writes{{2, 0.6f}, {2, 0.7f}}));
+  run();
+  EXPECT_EQ(knob->value(), 0.7f);
+  EXPECT_EQ(param(2)->value(), 0.7f);
+  EXPECT_EQ(log.take(), Writes{});
+
+  // A host writing three times before the queue runs.
+  for (float v : {0.1f, 0.2f, 0.3f}) param(2)->setValue(v);
+  log.take();
+  run();
+  EXPECT_EQ(knob->value(), 0.3f);
+  EXPECT_EQ(log.take(), (Writes{{2, 0.3f}}));  // the knob moved once and wrote back once
+  run();
+  EXPECT_EQ(log.take(), Writes{});
+  EXPECT_EQ(param(2)->value(), 0.3f);
+}
+
 TEST_F(Binding, APresetShowsOnEveryControl) {
   auto unit = connect();
   unit->setCurrentPreset(unit->factoryPresets()[3]);
