@@ -42,6 +42,8 @@ constexpr double kRateLabelFadeIn = 0.15;
 constexpr double kRateLabelFadeOut = 0.25;
 // A label without a font is this high.
 constexpr double kRateLabelDefaultHeight = 16;
+// The smallest knob size at which the controls are shown.
+constexpr double kSmallestKnob = 20;
 // Typed tempos closer than this to the tempo in effect change nothing.
 constexpr double kTempoTolerance = 0.0001;
 
@@ -686,6 +688,11 @@ void WobblitudeAUViewControllerMac::layoutControls() {
 
   const double r = radioSize_;
   const double labelWidth = 2.5 * r;
+  // Below a knob size of 20 points (a short side under about 46 points) the
+  // fixed gaps of the arrangements no longer fit and the controls would pile
+  // onto each other: they are hidden until a layout gives them room again.
+  // Their frames are still set, every size at least 0.
+  const bool tooSmall = k < kSmallestKnob;
   for (uint64_t address = 8; address <= 13; ++address) {
     const Switch& button = switchFor(address);
     const SwitchLabel& label = labelFor(address);
@@ -699,6 +706,16 @@ void WobblitudeAUViewControllerMac::layoutControls() {
       label->setImage(kSwitchPictures[address - kFirstSwitchAddress](label->bounds()));
     }
   }
+
+  for (uint64_t i = 0; i < 6; ++i)
+    if (const Knob& knob = knobAt(i)) knob->setHidden(tooSmall);
+  for (uint64_t address = 8; address <= 13; ++address) {
+    if (const Switch& button = switchFor(address)) button->setHidden(tooSmall);
+    if (const SwitchLabel& label = labelFor(address)) label->setHidden(tooSmall);
+  }
+  for (const TextLabel* label : {&syncRateLabel_, &scrubRateLabel_, &heftRateLabel_})
+    if (*label) (*label)->setHidden(tooSmall);
+  if (bpmField_ && tooSmall) bpmField_->setHidden(true);
 }
 
 namespace {

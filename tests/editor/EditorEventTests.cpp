@@ -125,9 +125,8 @@ TEST_F(Events, WithSyncOnADragFadesTheRateLabelInAndOut) {
   EXPECT_EQ(label.alphaValue(), 1.0);
   input->mouseDragged(knob, {c.x + 30, c.y - 30});
   EXPECT_NE(label.stringValue(), "3/8");
-  EXPECT_EQ(label.stringValue(),
-            WobblitudeDSPKernel::syncDivisionNames[static_cast<std::size_t>(
-                std::round(knob.value() * 15.0f))]);
+  EXPECT_EQ(label.stringValue(), WobblitudeDSPKernel::syncDivisionNames[static_cast<std::size_t>(
+                                     std::round(knob.value() * 15.0f))]);
 
   input->mouseUp(knob, {c.x + 30, c.y - 30});
   ui::RunLoop::main().runFor(0.125);

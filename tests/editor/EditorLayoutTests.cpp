@@ -172,9 +172,10 @@ TEST_F(Layout, AnEmptyViewLeavesEveryFrameAsItWas) {
   }
 }
 
-// Below a knob size of 20 the tempo field's height r - 4 would be negative: the
-// field is hidden with a height of 0, its top at the sync label's bottom. Every
-// other frame follows the arithmetic, and no size is negative.
+// Below a knob size of 20 the tempo field's height r - 4 would be negative and
+// the arrangements' fixed gaps no longer fit: every control is hidden (the
+// tempo field already at 20, where its height is 0), its top at the sync
+// label's bottom. The frames still follow the arithmetic, no size negative.
 TEST_F(Layout, TinySizesKeepEverySizeAtLeastZeroAndHideTheTempoField) {
   struct Case {
     double w, h, k;
@@ -191,6 +192,10 @@ TEST_F(Layout, TinySizesKeepEverySizeAtLeastZeroAndHideTheTempoField) {
     EXPECT_GE(field.frame().size.height, 0.0);
     EXPECT_GE(field.frame().size.width, 0.0);
     EXPECT_EQ(field.isHidden(), r - 4 <= 0);
+    for (const auto& view : editor->view()->subviews())
+      if (view.get() != &field) {
+        EXPECT_EQ(view->isHidden(), c.k < 20);
+      }
     const auto& syncLabel = *editor->syncLabel();
     EXPECT_NEAR(field.frame().maxY(), syncLabel.frame().minY(), kTolerance);
     EXPECT_NEAR(field.frame().minX(), syncLabel.frame().minX(), kTolerance);
@@ -199,7 +204,8 @@ TEST_F(Layout, TinySizesKeepEverySizeAtLeastZeroAndHideTheTempoField) {
       EXPECT_GE(view->frame().size.height, 0.0);
     }
   }
-  // Back at a usable size the field shows again.
+  // Back at a usable size everything shows again.
   resize(400, 230);
   expectLayout(*editor, kLandscape);
+  for (const auto& view : editor->view()->subviews()) EXPECT_FALSE(view->isHidden());
 }
