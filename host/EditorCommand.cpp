@@ -1,6 +1,10 @@
 // auhost editor: shows the effect's editor in a window while the unit plays a
 // looped signal on the sound device, or draws the editor into a PNG.
 
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -83,8 +88,7 @@ gfx::Size parseSize(const std::string& text) {
     const auto h = parseNumber(text.substr(x + 1));
     if (w && h && *w >= 1 && *h >= 1 && *w <= 10000 && *h <= 10000) return {*w, *h};
   }
-  throw UsageError("--size takes WIDTHxHEIGHT in points, each from 1 to 10000, got '" + text +
-                   "'");
+  throw UsageError("--size takes WIDTHxHEIGHT in points, each from 1 to 10000, got '" + text + "'");
 }
 
 EditorOptions parseEditorArgs(const Args& args) {
@@ -202,8 +206,8 @@ void deliverTempo(au::AudioUnit& unit, double bpm) {
                                      int64_t, au::BufferList*) { return au::status::ok; };
   au::RenderActionFlags flags = 0;
   au::TimeStamp timestamp;
-  const au::Status status = unit.renderBlock()(&flags, &timestamp, kFrames, 0, &list, nullptr,
-                                               &pull);
+  const au::Status status =
+      unit.renderBlock()(&flags, &timestamp, kFrames, 0, &list, nullptr, &pull);
   unit.deallocateRenderResources();
   unit.setMusicalContextBlock(nullptr);
   if (status != au::status::ok)
@@ -230,8 +234,8 @@ class ChangePrinter {
   explicit ChangePrinter(std::shared_ptr<au::ParameterTree> tree) : tree_(std::move(tree)) {
     if (!tree_) return;
     for (const auto& p : tree_->allParameters()) ids_.emplace(p->address(), p->identifier());
-    token_ = tree_->tokenByAddingParameterObserver(
-        [ids = ids_](au::ParamAddress address, float value) {
+    token_ =
+        tree_->tokenByAddingParameterObserver([ids = ids_](au::ParamAddress address, float value) {
           const auto it = ids.find(address);
           const std::string id = it != ids.end() ? it->second : std::to_string(address);
           std::printf("%s %s\n", id.c_str(), shortest(value).c_str());
@@ -249,6 +253,43 @@ class ChangePrinter {
   std::map<au::ParamAddress, std::string> ids_;
   au::ObserverToken token_;
 };
+
+// Keeps the messages that sound and display libraries print to standard error
+// while they probe for devices (ALSA, PulseAudio, SDL) off the terminal for
+// its lifetime; auhost reports what matters itself, in one line.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// Whether the window went to a real display. Without one SDL falls back to a
+// video driver that draws nowhere; that counts as a display only when asked
+// for by name (SDL_VIDEODRIVER).
+bool onRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return wanted && std::strcmp(wanted, driver) == 0;
+}
 
 // The user tempo a saved document would hold, if any.
 std::optional<double> userTempo(au::AudioUnit& unit) {
@@ -273,19 +314,34 @@ int showWindow(Session& session, const EditorOptions& o) {
                             ui::WindowStyleMaskMiniaturizable | ui::WindowStyleMaskResizable);
   window->setTitle("Wobblitude");
   window->setContentViewController(controller);
-  if (!window->contentView()) throw std::runtime_error("the module's principal class shows no editor");
+  if (!window->contentView())
+    throw std::runtime_error("the module's principal class shows no editor");
   if (o.size) window->setContentSize(*o.size);
   window->center();
   ui::Window::addCloseObserver([](ui::Window&) { ui::RunLoop::main().stop(); });
-  try {
-    window->makeKeyAndOrderFront();
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "auhost editor: no display to show the editor on (%s)\n", e.what());
+  std::string displayError;
+  {
+    QuietStderr quiet;
+    try {
+      window->makeKeyAndOrderFront();
+      if (!onRealDisplay()) displayError = "none found";
+    } catch (const std::runtime_error& e) {
+      displayError = e.what();
+    }
+  }
+  if (!displayError.empty()) {
+    std::fprintf(stderr, "auhost editor: no display to show the editor on (%s); try --png\n",
+                 displayError.c_str());
     return 1;
   }
 
   Playback playback(unit, std::move(loop), o.tempo);
-  if (!playback.start())
+  bool playing = false;
+  {
+    QuietStderr quiet;
+    playing = playback.start();
+  }
+  if (!playing)
     std::fprintf(stderr, "auhost editor: no sound device (%s); the editor runs silently\n",
                  playback.error().c_str());
 

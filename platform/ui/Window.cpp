@@ -79,6 +79,10 @@ void initSDL() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Cairo draws every pixel: the window surface is a plain framebuffer. An
+  // accelerated one would make SDL replace the X window with a GL-capable one
+  // at the first draw, after the window was shown under its first id.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
   wakeEventType = SDL_RegisterEvents(1);
