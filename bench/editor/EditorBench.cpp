@@ -17,8 +17,8 @@
 
 namespace {
 
-const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
-                                            au::fourCC("Wobb"), 0, 0};
+const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"), au::fourCC("Wobb"),
+                                            0, 0};
 constexpr double kScale = 2.0;
 
 // An editor with its unit and view, sized and laid out at scale 2.
@@ -45,7 +45,8 @@ gfx::Bitmap draw(ui::View& view) {
 }
 
 void BM_LayoutControls(benchmark::State& state) {
-  auto editor = makeEditor(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  auto editor =
+      makeEditor(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
   ui::setHeadlessBackingScaleFactor(kScale);
   for (auto _ : state) {
     editor->layoutControls();
@@ -57,7 +58,8 @@ void BM_LayoutControls(benchmark::State& state) {
 BENCHMARK(BM_LayoutControls)->Args({400, 230})->Args({800, 460})->Unit(benchmark::kMillisecond);
 
 void BM_Redraw(benchmark::State& state) {
-  auto editor = makeEditor(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+  auto editor =
+      makeEditor(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
   int width = 0;
   for (auto _ : state) {
     gfx::Bitmap bitmap = draw(*editor->view());

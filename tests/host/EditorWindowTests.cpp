@@ -74,7 +74,10 @@ class Host {
     // `env` entries "NAME=VALUE" replace NAME, a bare "NAME" removes it.
     auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
     for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
+      std::string entry = *e;
+      // Under LeakSanitizer the report of suppressed system-library leaks
+      // would follow the program's own messages on standard error.
+      if (nameOf(entry) == "LSAN_OPTIONS") entry += ":print_suppressions=0";
       bool replaced = false;
       for (const auto& o : env) replaced = replaced || nameOf(o) == nameOf(entry);
       if (!replaced) env_.push_back(entry);
