@@ -150,6 +150,7 @@ void AURotaryControl::handleDrag(ui::PanRecognizer& recognizer) {
   switch (recognizer.state()) {
     case ui::GestureRecognizerState::began:
       dragHome_ = angle();
+      dragStartValue_ = value_;
       if (onDragBegan_) onDragBegan_();
       break;
     case ui::GestureRecognizerState::changed: {
@@ -157,14 +158,21 @@ void AURotaryControl::handleDrag(ui::PanRecognizer& recognizer) {
       const double d = (t.x - t.y) * kDiagonal;
       const double r = d / (bounds().size.width * 0.25);
       const float g = (static_cast<float>(r) * 180.0f) / kDragPi;
-      setAngle(dragHome_ + g);
+      const float target = dragHome_ + g;
+      // The angle-to-value mapping does not always give back the value an
+      // angle was read from, so the home angle itself restores the start
+      // value: no turn along the diagonal means no change.
+      if (target == dragHome_)
+        setValue(dragStartValue_);
+      else
+        setAngle(target);
       break;
     }
     case ui::GestureRecognizerState::ended:
       if (onDragEnded_) onDragEnded_();
       break;
     case ui::GestureRecognizerState::cancelled:
-      setAngle(dragHome_);
+      setValue(dragStartValue_);
       if (onDragEnded_) onDragEnded_();
       break;
     default:

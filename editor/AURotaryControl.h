@@ -101,9 +101,9 @@ class AURotaryControl final : public ui::View {
 
   // --- Gestures (the actions of the knob's two recognisers; callable
   // directly to drive the knob without events).
-  // [main thread] Began records the start angle; changed turns by the
-  // movement along the up-right diagonal; ended reports; cancelled goes back
-  // to the start angle.
+  // [main thread] Began records the start angle and value; changed turns
+  // by the movement along the up-right diagonal; ended reports; cancelled
+  // puts the start value back.
   void handleDrag(ui::PanRecognizer& recognizer);
   // [main thread] Sets the reset value.
   void handleDoubleClick(ui::GestureRecognizer& recognizer);
@@ -131,6 +131,8 @@ class AURotaryControl final : public ui::View {
   std::shared_ptr<ui::Layer> underlayLayer_ = ui::Layer::make();
   std::shared_ptr<ui::Layer> overlayLayer_ = ui::Layer::make();
   float dragHome_ = 0;
+  // The value when the current drag began: what a cancel puts back.
+  float dragStartValue_ = 0;
   std::shared_ptr<ui::PanRecognizer> pan_;
   std::shared_ptr<ui::ClickRecognizer> doubleClick_;
 };

@@ -40,7 +40,10 @@ TEST(Published, ReadersSeeWholeValuesOrKeepTheirCopy) {
     }
   }
   writer.join();
-  EXPECT_TRUE(published.loadIfNew(copy, seen) || copy.words[0] == 20000u);
+  // Once the writer is done, the reader ends with the last value, whether it
+  // took it in the loop or takes it now (the writer may finish first).
+  if (published.loadIfNew(copy, seen)) ++taken;
+  EXPECT_EQ(copy.words[0], 20000u);
   EXPECT_GT(taken, 0);
 }
 

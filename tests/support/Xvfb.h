@@ -1,16 +1,18 @@
 #pragma once
 // A private X display for real-window tests: starts Xvfb on a display number
-// it picks itself, points DISPLAY at it for the test's lifetime, and stops it after.
+// it picks itself, points DISPLAY at it for the test's lifetime, and stops it
+// after.
 // Also runs xdotool against that display.
 //
 //   test::Xvfb x;                       // or test::Xvfb x(1280, 800);
 //   if (!x.ok()) GTEST_SKIP() << x.error();
 //   x.xdotool("mousemove 100 100 mousedown 1");
 //
-// Header-only; POSIX.
+// Header-only; Linux.
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,8 +77,8 @@ class Xvfb {
   }
 
   // The id of the first shown window whose name matches, or "" (polls a
-  // while). Only mapped windows count: SDL may make a window and replace it
-  // with another before it shows one.
+  // while). Only mapped windows count: a program may make a window and
+  // replace it with another before it shows one.
   std::string findWindow(const std::string& name) const {
     for (int i = 0; i < 100; ++i) {
       std::string id = output("xdotool search --onlyvisible --name '" + name + "'");
@@ -99,6 +101,7 @@ class Xvfb {
       error_ = "pipe failed";
       return false;
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
       close(fds[0]);
@@ -107,6 +110,9 @@ class Xvfb {
       return false;
     }
     if (pid == 0) {
+      // Xvfb ends with the test even when the test crashes.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (getppid() != parent) _exit(127);
       // Quiet child; -nolisten tcp keeps it local.
       close(fds[0]);
       std::freopen("/dev/null", "w", stdout);
@@ -136,7 +142,8 @@ class Xvfb {
       return false;
     }
     pid_ = pid;
-    display_ = ":" + number.substr(0, end);
+    display_ = ":";
+    display_ += number.substr(0, end);  // (not ":" + ...: a false -Wrestrict in GCC 12)
     setenv("DISPLAY", display_.c_str(), 1);
     return true;
   }

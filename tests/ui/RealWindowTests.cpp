@@ -22,6 +22,14 @@ void pump(double seconds) {
   ui::RunLoop::main().runFor(seconds);
 }
 
+// Runs the main loop until `done` holds (or a generous time has passed, on a
+// loaded machine), then a little longer for anything that follows.
+template <class F>
+void pumpUntil(F done) {
+  for (int i = 0; i < 100 && !done(); ++i) pump(0.05);
+  pump(0.1);
+}
+
 }  // namespace
 
 TEST(RealWindow, OpensAtItsSizeAndMouseDragsAndDoubleClicksReachTheRecognisers) {
@@ -73,7 +81,7 @@ TEST(RealWindow, OpensAtItsSizeAndMouseDragsAndDoubleClicksReachTheRecognisers) 
     drag << " mousemove --window " << id << " " << to;
   drag << " mouseup 1";
   ASSERT_EQ(x.xdotool(drag.str()), 0);
-  pump(0.3);
+  pumpUntil([&] { return !pans.empty() && pans.back() == ui::GestureRecognizerState::ended; });
   ASSERT_FALSE(pans.empty());
   EXPECT_EQ(pans.front(), ui::GestureRecognizerState::began);
   EXPECT_EQ(pans.back(), ui::GestureRecognizerState::ended);
@@ -86,7 +94,7 @@ TEST(RealWindow, OpensAtItsSizeAndMouseDragsAndDoubleClicksReachTheRecognisers) 
   std::ostringstream clicks;
   clicks << "mousemove --window " << id << " 140 140 click --repeat 2 --delay 80 1";
   ASSERT_EQ(x.xdotool(clicks.str()), 0);
-  pump(0.3);
+  pumpUntil([&] { return doubleClicks > 0; });
   EXPECT_EQ(doubleClicks, 1);
   EXPECT_TRUE(pans.empty());
 
