@@ -258,3 +258,53 @@ TEST_F(EditorWindow, WithoutADisplayItSaysSoAndFails) {
   ASSERT_EQ(lines.size(), 1u) << host.err();
   EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
 }
+
+namespace {
+
+// Width and height from a PNG file's header, or (0, 0).
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
+  const std::string bytes = slurp(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto big = [&bytes](std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {big(16), big(20)};
+}
+
+}  // namespace
+
+TEST_F(EditorWindow, APictureNeedsNoDisplayAndShowsThePreset) {
+  const fs::path plain = dir / "plain.png", preset = dir / "preset.png";
+  {
+    Host host(dir, {"editor", "--png", plain.string(), "--size", "230x400", "--scale", "2"},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(host.waitForExit(), 0) << host.err();
+  }
+  EXPECT_EQ(pngSize(plain), (std::pair<uint32_t, uint32_t>{460, 800}));
+  {
+    Host host(dir,
+              {"editor", "--png", preset.string(), "--size", "230x400", "--scale", "2", "--preset",
+               "Captain Tremolo"},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(host.waitForExit(), 0) << host.err();
+  }
+  EXPECT_EQ(pngSize(preset), pngSize(plain));
+  EXPECT_NE(slurp(preset), slurp(plain));  // turned knobs, a switch on
+}
+
+TEST_F(EditorWindow, MistakesOnTheCommandLineAreUsageErrors) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"editor", "--size", "0x3"},
+                                               {"editor", "--size", "400"},
+                                               {"editor", "--scale", "9", "--png", "x.png"},
+                                               {"editor", "--png", "x.png", "in.wav"},
+                                               {"editor", "--param", "haze=2"},
+                                               {"editor", "--tempo", "0"},
+                                               {"editor", "a.wav", "b.wav"},
+                                               {"editor", "--bogus"}}) {
+    Host host(dir, args, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(host.waitForExit(), 2) << args.back() << ": " << host.err();
+    EXPECT_EQ(linesOf(host.err()).size(), 1u) << host.err();
+  }
+}
