@@ -1,6 +1,7 @@
 #include "dsp/IIRKernel.h"
 
 #include "platform/accel/Accel.h"
+#include "platform/accel/Dispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,6 +170,20 @@ void IIRKernel::process(float* block, int64_t frameCount) noexcept {
   finish(block, m, inputLevel);
 }
 
+float IIRKernel::processSample(float x) noexcept {
+  if (maxFrames_ < 3 || balance_ || squeeze_) {
+    process(&x, 1);
+    return x;
+  }
+  const auto& c = coefficients_;
+  const float y = c[0] * x + c[1] * carryIn_[1] + c[2] * carryIn_[0] - c[3] * carryOut_[1] -
+                  c[4] * carryOut_[0];
+  // The older carries were stored finite already.
+  carryIn_ = {carryIn_[1], finiteOrZero(x)};
+  carryOut_ = {carryOut_[1], finiteOrZero(y)};
+  return y;
+}
+
 namespace {
 
 #if defined(__SSE2__)
@@ -249,4 +264,223 @@ void IIRKernel::processGroup(std::span<IIRKernel* const> sections, std::span<flo
   }
   for (std::size_t t = 0; t < count; ++t)
     if (frames[t] >= 1) sections[t]->finish(blocks[t], frames[t], levels[t]);
+}
+
+// The lanes below pass eight-lane vectors between always-inlined helpers, so
+// no call with a mismatched vector ABI remains.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef float v8f __attribute__((vector_size(32)));
+constexpr int kBankLanes = 8;
+constexpr int64_t kFewFrames = 8;  // shorter blocks go lane by lane
+
+// Rows (one per lane, eight frames each) to columns (one per frame, eight
+// lanes each), and back: the transpose is its own inverse.
+[[gnu::always_inline]] inline void transpose8(v8f (&r)[8]) noexcept {
+  typedef int32_t v8i __attribute__((vector_size(32)));
+  const v8i lo = {0, 8, 1, 9, 4, 12, 5, 13}, hi = {2, 10, 3, 11, 6, 14, 7, 15};
+  const v8i pairLo = {0, 1, 8, 9, 4, 5, 12, 13}, pairHi = {2, 3, 10, 11, 6, 7, 14, 15};
+  const v8i halfLo = {0, 1, 2, 3, 8, 9, 10, 11}, halfHi = {4, 5, 6, 7, 12, 13, 14, 15};
+  const v8f t0 = __builtin_shuffle(r[0], r[1], lo), t1 = __builtin_shuffle(r[0], r[1], hi);
+  const v8f t2 = __builtin_shuffle(r[2], r[3], lo), t3 = __builtin_shuffle(r[2], r[3], hi);
+  const v8f t4 = __builtin_shuffle(r[4], r[5], lo), t5 = __builtin_shuffle(r[4], r[5], hi);
+  const v8f t6 = __builtin_shuffle(r[6], r[7], lo), t7 = __builtin_shuffle(r[6], r[7], hi);
+  const v8f u0 = __builtin_shuffle(t0, t2, pairLo), u1 = __builtin_shuffle(t0, t2, pairHi);
+  const v8f u2 = __builtin_shuffle(t1, t3, pairLo), u3 = __builtin_shuffle(t1, t3, pairHi);
+  const v8f u4 = __builtin_shuffle(t4, t6, pairLo), u5 = __builtin_shuffle(t4, t6, pairHi);
+  const v8f u6 = __builtin_shuffle(t5, t7, pairLo), u7 = __builtin_shuffle(t5, t7, pairHi);
+  r[0] = __builtin_shuffle(u0, u4, halfLo);
+  r[1] = __builtin_shuffle(u1, u5, halfLo);
+  r[2] = __builtin_shuffle(u2, u6, halfLo);
+  r[3] = __builtin_shuffle(u3, u7, halfLo);
+  r[4] = __builtin_shuffle(u0, u4, halfHi);
+  r[5] = __builtin_shuffle(u1, u5, halfHi);
+  r[6] = __builtin_shuffle(u2, u6, halfHi);
+  r[7] = __builtin_shuffle(u3, u7, halfHi);
+}
+
+// Coefficients and memory of the two sections of every lane, lane by lane:
+// [section][b0, b1, b2, a1, a2, x1, x2, y1, y2][lane], x1 and y1 the last
+// input and output, x2 and y2 the ones before.
+struct MixedBank {
+  alignas(32) float state[2][9][kBankLanes];
+  float keep, mix;
+  const float* tap[kBankLanes];  // read only here
+  float* signal[kBankLanes];
+  int lanes;
+};
+
+// One section across the lanes.
+struct LaneSection {
+  v8f b0, b1, b2, a1, a2;
+  v8f x1, x2, y1, y2;
+
+  [[gnu::always_inline]] inline void load(const float (&s)[9][kBankLanes]) noexcept {
+    v8f* fields[9] = {&b0, &b1, &b2, &a1, &a2, &x1, &x2, &y1, &y2};
+    for (int q = 0; q < 9; ++q) std::memcpy(fields[q], s[q], sizeof(v8f));
+  }
+  [[gnu::always_inline]] inline void store(float (&s)[9][kBankLanes]) const noexcept {
+    const v8f* fields[4] = {&x1, &x2, &y1, &y2};
+    for (int q = 0; q < 4; ++q) std::memcpy(s[5 + q], fields[q], sizeof(v8f));
+  }
+  // deq22's step: the same operations in the same order, per lane.
+  [[gnu::always_inline]] inline v8f step(v8f x) noexcept {
+    const v8f y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+[[gnu::always_inline]] inline void runMixed(MixedBank& k, int64_t n) noexcept {
+  LaneSection first, second;
+  first.load(k.state[0]);
+  second.load(k.state[1]);
+  const v8f keep = v8f{} + k.keep, mix = v8f{} + k.mix;
+  const int lanes = k.lanes;
+  v8f tapRows[8], sigRows[8];
+  int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    for (int l = 0; l < kBankLanes; ++l) {
+      if (l < lanes) {
+        std::memcpy(&tapRows[l], k.tap[l] + i, sizeof(v8f));
+        std::memcpy(&sigRows[l], k.signal[l] + i, sizeof(v8f));
+      } else {
+        tapRows[l] = v8f{};
+        sigRows[l] = v8f{};
+      }
+    }
+    transpose8(tapRows);
+    transpose8(sigRows);
+    for (int f = 0; f < 8; ++f) {
+      const v8f filtered = first.step(tapRows[f]);
+      sigRows[f] = second.step(sigRows[f] * keep + filtered * mix);
+    }
+    transpose8(sigRows);
+    for (int l = 0; l < lanes; ++l) std::memcpy(k.signal[l] + i, &sigRows[l], sizeof(v8f));
+  }
+  // The last few frames one at a time, lanes gathered and scattered.
+  for (; i < n; ++i) {
+    v8f x{}, s{};
+    for (int l = 0; l < lanes; ++l) {
+      x[l] = k.tap[l][i];
+      s[l] = k.signal[l][i];
+    }
+    const v8f filtered = first.step(x);
+    const v8f y = second.step(s * keep + filtered * mix);
+    for (int l = 0; l < lanes; ++l) k.signal[l][i] = y[l];
+  }
+  first.store(k.state[0]);
+  second.store(k.state[1]);
+}
+
+void runMixedBaseline(MixedBank& k, int64_t n) noexcept {
+  runMixed(k, n);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void runMixedAvx2(MixedBank& k, int64_t n) noexcept {
+  runMixed(k, n);
+}
+#endif
+
+}  // namespace
+
+void IIRKernel::processMixed(std::span<IIRKernel* const> first, std::span<IIRKernel* const> second,
+                             std::span<float* const> tap, std::span<float* const> signal,
+                             float keep, float mix, int64_t frameCount) noexcept {
+  const std::size_t count =
+      std::min({first.size(), second.size(), tap.size(), signal.size(), std::size_t{8}});
+  if (frameCount < 1 || count == 0) return;
+  bool lanesFit = true;
+  for (std::size_t l = 0; l < count; ++l)
+    for (const IIRKernel* s : {first[l], second[l]})
+      lanesFit = lanesFit && s->maxFrames_ - 2 >= frameCount && !s->balance_ && !s->squeeze_;
+  if (!lanesFit) {
+    // Sections that filter only part of the block, or have stages after the
+    // recursion, go one at a time.
+    for (std::size_t l = 0; l < count; ++l) {
+      first[l]->process(tap[l], frameCount);
+      for (int64_t i = 0; i < frameCount; ++i) {
+        // Samples the first section leaves unfiltered mix in as they are.
+        const float filtered = tap[l][i];
+        signal[l][i] = signal[l][i] * keep + filtered * mix;
+      }
+      second[l]->process(signal[l], frameCount);
+    }
+    return;
+  }
+  if (frameCount < kFewFrames) {
+    // A few frames: lane by lane in scalar code costs less than gathering
+    // the lanes into vectors. The same operations as deq22 and the mix.
+    for (std::size_t l = 0; l < count; ++l) {
+      IIRKernel& p = *first[l];
+      IIRKernel& q = *second[l];
+      const auto& pc = p.coefficients_;
+      const auto& qc = q.coefficients_;
+      float px2 = p.carryIn_[0], px1 = p.carryIn_[1], py2 = p.carryOut_[0], py1 = p.carryOut_[1];
+      float qx2 = q.carryIn_[0], qx1 = q.carryIn_[1], qy2 = q.carryOut_[0], qy1 = q.carryOut_[1];
+      const float* x = tap[l];
+      float* sig = signal[l];
+      for (int64_t i = 0; i < frameCount; ++i) {
+        const float filtered = pc[0] * x[i] + pc[1] * px1 + pc[2] * px2 - pc[3] * py1 - pc[4] * py2;
+        px2 = px1;
+        px1 = x[i];
+        py2 = py1;
+        py1 = filtered;
+        const float u = sig[i] * keep + filtered * mix;
+        const float y = qc[0] * u + qc[1] * qx1 + qc[2] * qx2 - qc[3] * qy1 - qc[4] * qy2;
+        qx2 = qx1;
+        qx1 = u;
+        qy2 = qy1;
+        qy1 = y;
+        sig[i] = y;
+      }
+      // A section that blew up starts the next block from silence.
+      p.carryIn_ = {finiteOrZero(px2), finiteOrZero(px1)};
+      p.carryOut_ = {finiteOrZero(py2), finiteOrZero(py1)};
+      q.carryIn_ = {finiteOrZero(qx2), finiteOrZero(qx1)};
+      q.carryOut_ = {finiteOrZero(qy2), finiteOrZero(qy1)};
+    }
+    return;
+  }
+  MixedBank k;
+  k.lanes = static_cast<int>(count);
+  k.keep = keep;
+  k.mix = mix;
+  for (int t = 0; t < 2; ++t) {
+    float(&st)[9][kBankLanes] = k.state[t];
+    for (std::size_t l = 0; l < count; ++l) {
+      const IIRKernel& s = t == 0 ? *first[l] : *second[l];
+      for (int q = 0; q < 5; ++q) st[q][l] = s.coefficients_[static_cast<std::size_t>(q)];
+      st[5][l] = s.carryIn_[1];
+      st[6][l] = s.carryIn_[0];
+      st[7][l] = s.carryOut_[1];
+      st[8][l] = s.carryOut_[0];
+    }
+    for (std::size_t l = count; l < kBankLanes; ++l)
+      for (int q = 0; q < 9; ++q) st[q][l] = 0.0f;
+  }
+  for (std::size_t l = 0; l < count; ++l) {
+    k.tap[l] = tap[l];
+    k.signal[l] = signal[l];
+  }
+#if defined(__x86_64__)
+  accel::pick(runMixedAvx2, runMixedBaseline)(k, frameCount);
+#else
+  runMixedBaseline(k, frameCount);
+#endif
+  for (int t = 0; t < 2; ++t) {
+    const float(&st)[9][kBankLanes] = k.state[t];
+    for (std::size_t l = 0; l < count; ++l) {
+      IIRKernel& s = t == 0 ? *first[l] : *second[l];
+      // A section that blew up starts the next block from silence.
+      s.carryIn_ = {finiteOrZero(st[6][l]), finiteOrZero(st[5][l])};
+      s.carryOut_ = {finiteOrZero(st[8][l]), finiteOrZero(st[7][l])};
+    }
+  }
 }

@@ -63,12 +63,25 @@ class IIRKernel {
 
   // Filters block[0 .. min(frameCount, maxFrames) - 1] in place.
   void process(float* block, int64_t frameCount) noexcept;
+  // The same for a block of one sample, returned filtered.
+  float processSample(float x) noexcept;
 
   // Filters several independent sections, each over its own block of the
   // same length, with exactly the results of calling process on each in turn.
   // The recursions run side by side, which hides their latency.
   static void processGroup(std::span<IIRKernel* const> sections, std::span<float* const> blocks,
                            int64_t frameCount) noexcept;
+
+  // Up to eight lanes of two sections in a row with a mix between them, one
+  // frame at a time across all lanes: for each lane k, first[k] filters
+  // tap[k]; the result is mixed into signal[k] as signal * keep + filtered *
+  // mix; second[k] then filters signal[k] in place. Exactly the results of
+  // filtering tap[k] with first[k], mixing, and filtering signal[k] with
+  // second[k], each with process; tap[k] serves as scratch and is left
+  // holding either its input or the first section's output.
+  static void processMixed(std::span<IIRKernel* const> first, std::span<IIRKernel* const> second,
+                           std::span<float* const> tap, std::span<float* const> signal, float keep,
+                           float mix, int64_t frameCount) noexcept;
 
  private:
   // Steps before and after the recursion; prepare returns the frames to filter.

@@ -1,8 +1,12 @@
 #include "dsp/SimpleDelayKernel.h"
 
+#include "platform/accel/Dispatch.h"
+
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -50,11 +54,9 @@ void SimpleDelayKernel::reset() noexcept {
   currentDelay_ = targetDelay_;
 }
 
-namespace {
-
 // One line's running state for a block, in locals the compiler can keep in
 // registers while several lines advance side by side.
-struct Run {
+struct DelayRun {
   float* ring;
   float* block;
   int64_t length;
@@ -66,8 +68,11 @@ struct Run {
   bool feeds;
 };
 
+namespace {
+
 // Ring index and interpolation weight for a read position pos = write - d.
-inline void locate(double pos, int64_t L, int64_t write, int32_t& j, float& frac) noexcept {
+[[gnu::always_inline]] inline void locate(double pos, int64_t L, int64_t write, int32_t& j,
+                                          float& frac) noexcept {
   const double Ld = static_cast<double>(L);
   if (pos >= -Ld && pos < Ld) {
     // The usual case: floor(pos) lies in -L ... L - 1, so one wrap suffices.
@@ -89,8 +94,123 @@ inline void locate(double pos, int64_t L, int64_t write, int32_t& j, float& frac
   }
 }
 
+// What is written back into the ring: the input, plus the delayed output
+// times the feedback when there is feedback. Only finite values go back: one
+// infinite or NaN sample would otherwise circulate for as long as the
+// feedback lasts.
+[[gnu::always_inline]] inline float writeBack(float x, float y, float feedback) noexcept {
+  const float back = x + feedback * y;
+  return std::fabs(back) <= std::numeric_limits<float>::max() ? back : 0.0f;
+}
+
+// One sample by the plain rule: write, smoother step, interpolated read,
+// feedback.
+[[gnu::always_inline]] inline float stepOne(DelayRun& r, float x) noexcept {
+  const int64_t L = r.length;
+  const int64_t w = r.write;
+  r.ring[w] = x;
+  r.delay = r.step + r.delay * r.smoothing;
+  int32_t j;
+  float frac;
+  locate(static_cast<double>(w) - r.delay, L, w, j, frac);
+  const int32_t j2 = j + 1 == L ? 0 : j + 1;
+  const float y = (1.0f - frac) * r.ring[j] + r.ring[j2] * frac;
+  if (r.feeds) r.ring[w] = writeBack(x, y, r.feedback);
+  r.write = w + 1 == L ? 0 : w + 1;
+  return y;
+}
+
+// Whether the smoother has reached its fixed point: the step then maps the
+// delay onto itself exactly, and goes on doing so.
+inline bool settled(const DelayRun& r) noexcept {
+  return r.step + r.delay * r.smoothing == r.delay;
+}
+
+// For a settled delay d and a read position pos = write - d (rounded), how
+// many consecutive samples, from this one on, have exact positions
+// write - d in the same binade. Within one binade the rounding of
+// write + t - d moves with t, so the rounded positions are pos + t exactly:
+// the ring index steps by one and the fraction stays as it is.
+inline int64_t sameBinade(int64_t write, double d, double pos) noexcept {
+  const double w = static_cast<double>(write);
+  if (!(std::fabs(pos) >= 1.0)) return 1;
+  // The exponent of |pos| (a normal number here), from its bits.
+  int e = static_cast<int>((std::bit_cast<uint64_t>(pos) >> 52) & 0x7ff) - 1023;
+  if (pos > 0.0) {
+    // pos may have been rounded up onto 2^e from just below it.
+    if (w - static_cast<double>(int64_t{1} << e) < d) --e;  // w - 2^e is exact
+    if (e < 0) return 1;
+    // The last write position whose w - d stays below 2^(e+1).
+    const int64_t last = static_cast<int64_t>(std::ceil(d)) + (int64_t{1} << (e + 1)) - 1;
+    return last - write + 1;
+  }
+  if (!(w + static_cast<double>(int64_t{1} << e) <= d)) --e;  // pos rounded down onto -2^e
+  if (e < 0) return 1;
+  // The last write position whose w - d stays at or below -2^e.
+  const int64_t last = static_cast<int64_t>(std::floor(d)) - (int64_t{1} << e);
+  return last - write + 1;
+}
+
+constexpr int64_t kRun = 256;  // samples read per contiguous run
+
+// A settled line over m samples: the read position moves by exactly one
+// sample per sample, so the ring is read in contiguous runs with one
+// interpolation weight, ahead of the writes of the same run. A run ends where
+// the ring or the read index wraps, where the weight could change, and
+// before its reads could reach a slot the run writes; what no run covers
+// takes the plain rule. The same operations per sample as the plain rule.
+[[gnu::always_inline]] inline void settledRunBody(DelayRun& r, const float* in, float* out,
+                                                  int64_t m) noexcept {
+  const int64_t L = r.length;
+  const double Ld = static_cast<double>(L);
+  const double d = r.delay;
+  alignas(32) float scratch[kRun];
+  for (int64_t n = 0; n < m;) {
+    const int64_t w = r.write;
+    const double pos = static_cast<double>(w) - d;
+    int64_t len = 0, j = 0;
+    float frac = 0.0f;
+    if (pos >= -Ld && pos < Ld) {
+      int64_t i = static_cast<int64_t>(pos);
+      i -= static_cast<double>(i) > pos ? 1 : 0;
+      frac = static_cast<float>(pos - static_cast<double>(i));
+      j = i < 0 ? i + L : i;
+      const int64_t behind = w - i;  // the read trails the write by this many slots
+      if (behind >= 2 && behind <= L - 1) {
+        len = std::min({m - n, L - w, L - 1 - j, behind - 1, kRun});
+        if (len > 1) len = std::min(len, sameBinade(w, d, pos));
+      }
+    }
+    if (len < 1) {
+      out[n] = stepOne(r, in[n]);
+      ++n;
+      continue;
+    }
+    const float keep = 1.0f - frac;
+    const float* a = r.ring + j;
+    float* y = in == out ? scratch : out + n;
+    for (int64_t t = 0; t < len; ++t) y[t] = keep * a[t] + a[t + 1] * frac;
+    float* dst = r.ring + w;
+    const float* x = in + n;
+    if (r.feeds) {
+      const float fb = r.feedback;
+      for (int64_t t = 0; t < len; ++t) dst[t] = writeBack(x[t], y[t], fb);
+    } else {
+      std::memcpy(dst, x, static_cast<std::size_t>(len) * sizeof(float));
+    }
+    if (in == out) std::memcpy(out + n, scratch, static_cast<std::size_t>(len) * sizeof(float));
+    r.write = w + len == L ? 0 : w + len;
+    n += len;
+  }
+}
+
+void settledRun(DelayRun& r, const float* in, float* out, int64_t m) noexcept {
+  settledRunBody(r, in, out, m);
+}
+
 constexpr int64_t kChunk = 64;
 constexpr int kLanes = 4;
+constexpr int64_t kFewFrames = 8;
 
 // Read positions of one chunk for up to four lines (lane l for line l; lanes
 // past the last line repeat it): ring index, the index after it, weight.
@@ -101,9 +221,9 @@ struct Positions {
 };
 
 // The smoother and the read positions, one sample at a time per line.
-void locateChunk(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
+void locateChunk(DelayRun* const* runs, int lanes, int64_t m, Positions& p) noexcept {
   for (int l = 0; l < lanes; ++l) {
-    Run& r = runs[l];
+    DelayRun& r = *runs[l];
     int64_t w = r.write;
     double d = r.delay;
     for (int64_t n = 0; n < m; ++n) {
@@ -120,12 +240,12 @@ void locateChunk(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
 // The same, four lines at once in AVX2 registers: the same double-precision
 // operations per lane, so the same positions; a sample whose position lies
 // outside -L ... L on some lane is located one lane at a time.
-__attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64_t m,
+__attribute__((target("avx2"))) void locateChunkAvx2(DelayRun* const* runs, int lanes, int64_t m,
                                                      Positions& p) noexcept {
   double step[kLanes], smoothing[kLanes], delay[kLanes], write[kLanes], length[kLanes];
   int32_t length32[kLanes];
   for (int l = 0; l < kLanes; ++l) {
-    const Run& r = runs[l < lanes ? l : lanes - 1];
+    const DelayRun& r = *runs[l < lanes ? l : lanes - 1];
     step[l] = r.step;
     smoothing[l] = r.smoothing;
     delay[l] = r.delay;
@@ -139,12 +259,8 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
   const __m256d oneD = _mm256_set1_pd(1.0);
   __m256d d = _mm256_loadu_pd(delay), w = _mm256_loadu_pd(write);
-  // Once a glide has ended, the smoother maps the delay onto itself exactly
-  // and will go on doing so; then the step need not be repeated per sample.
-  const bool settled = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_add_pd(k, _mm256_mul_pd(d, s)), d,
-                                                        _CMP_EQ_OQ)) == 0xF;
   for (int64_t n = 0; n < m; ++n) {
-    if (!settled) d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
+    d = _mm256_add_pd(k, _mm256_mul_pd(d, s));
     const __m256d pos = _mm256_sub_pd(w, d);
     const __m256d inside =
         _mm256_and_pd(_mm256_cmp_pd(pos, minusL, _CMP_GE_OQ), _mm256_cmp_pd(pos, L, _CMP_LT_OQ));
@@ -164,7 +280,7 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
       _mm256_storeu_pd(ps, pos);
       _mm256_storeu_pd(ws, w);
       for (int l = 0; l < kLanes; ++l) {
-        const Run& r = runs[l < lanes ? l : lanes - 1];
+        const DelayRun& r = *runs[l < lanes ? l : lanes - 1];
         locate(ps[l], r.length, static_cast<int64_t>(ws[l]), p.j[n][l], p.frac[n][l]);
         p.j2[n][l] = p.j[n][l] + 1 == r.length ? 0 : p.j[n][l] + 1;
       }
@@ -173,40 +289,46 @@ __attribute__((target("avx2"))) void locateChunkAvx2(Run* runs, int lanes, int64
     w = _mm256_andnot_pd(_mm256_cmp_pd(w, L, _CMP_EQ_OQ), w);
   }
   _mm256_storeu_pd(delay, d);
-  for (int l = 0; l < lanes; ++l) runs[l].delay = delay[l];
+  for (int l = 0; l < lanes; ++l) runs[l]->delay = delay[l];
 }
 
+__attribute__((target("avx2"))) void settledRunAvx2(DelayRun& r, const float* in, float* out,
+                                                    int64_t m) noexcept {
+  settledRunBody(r, in, out, m);
+}
 #endif
 
-using LocateFn = void (*)(Run*, int, int64_t, Positions&) noexcept;
-
-LocateFn pickLocate() noexcept {
+void locateFast(DelayRun* const* runs, int lanes, int64_t m, Positions& p) noexcept {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return locateChunkAvx2;
+  accel::pick(locateChunkAvx2, locateChunk)(runs, lanes, m, p);
+#else
+  locateChunk(runs, lanes, m, p);
 #endif
-  return locateChunk;
 }
 
-// Chosen while the program loads, for the machine it runs on; written again
-// only by useWideInstructions (relaxed: any of the two is correct).
-std::atomic<LocateFn> locateChosen{pickLocate()};
-
-void locateFast(Run* runs, int lanes, int64_t m, Positions& p) noexcept {
-  locateChosen.load(std::memory_order_relaxed)(runs, lanes, m, p);
+void settledFast(DelayRun& r, const float* in, float* out, int64_t m) noexcept {
+#if defined(__x86_64__)
+  accel::pick(settledRunAvx2, settledRun)(r, in, out, m);
+#else
+  settledRun(r, in, out, m);
+#endif
 }
 
-// Advances up to four lines over their blocks in chunks: first the smoother
-// and the read positions of a chunk for all lines, then each line's ring
-// reads and writes. Same operations, in the same order per line, as one
-// sample at a time.
-void advanceAll(Run* runs, int lanes, int64_t frameCount) noexcept {
+// Advances up to four gliding lines over their blocks (in place) in chunks:
+// first the smoother and the read positions of a chunk for all lines, then
+// each line's ring reads and writes. Same operations, in the same order per
+// line, as one sample at a time. A line whose glide has ended takes the
+// settled path for the rest of its block.
+void advanceAll(DelayRun* const* lines, int count, int64_t frameCount) noexcept {
+  DelayRun* runs[kLanes];
+  int lanes = 0;
+  for (int l = 0; l < count; ++l) runs[lanes++] = lines[l];
   Positions p;
-  for (int64_t base = 0; base < frameCount; base += kChunk) {
+  for (int64_t base = 0; base < frameCount && lanes > 0;) {
     const int64_t m = std::min(kChunk, frameCount - base);
     locateFast(runs, lanes, m, p);
     for (int l = 0; l < lanes; ++l) {
-      Run& r = runs[l];
+      DelayRun& r = *runs[l];
       const int64_t L = r.length;
       float* const ring = r.ring;
       float* const block = r.block + base;
@@ -218,10 +340,7 @@ void advanceAll(Run* runs, int lanes, int64_t frameCount) noexcept {
           ring[w] = x;
           const float frac = p.frac[n][l];
           const float y = (1.0f - frac) * ring[p.j[n][l]] + ring[p.j2[n][l]] * frac;
-          // Only finite values go back into the ring: one infinite or NaN
-          // sample would otherwise circulate for as long as the feedback lasts.
-          const float back = x + fb * y;
-          ring[w] = std::isfinite(back) ? back : 0.0f;
+          ring[w] = writeBack(x, y, fb);
           block[n] = y;
           w = w + 1 == L ? 0 : w + 1;
         }
@@ -235,14 +354,24 @@ void advanceAll(Run* runs, int lanes, int64_t frameCount) noexcept {
       }
       r.write = w;
     }
+    base += m;
+    for (int l = 0; l < lanes;) {
+      DelayRun& r = *runs[l];
+      if (settled(r)) {
+        float* rest = r.block + base;
+        settledFast(r, rest, rest, frameCount - base);
+        runs[l] = runs[--lanes];
+      } else {
+        ++l;
+      }
+    }
   }
 }
 
 }  // namespace
 
-bool SimpleDelayKernel::begin(void* runState, float* block, int64_t frameCount) noexcept {
+bool SimpleDelayKernel::begin(DelayRun& r, float* block, int64_t frameCount) noexcept {
   if (bufferLength_ < 1 || frameCount < 1) return false;
-  Run& r = *static_cast<Run*>(runState);
   r.ring = buffer_.data();
   r.block = block;
   r.length = bufferLength_;
@@ -256,34 +385,60 @@ bool SimpleDelayKernel::begin(void* runState, float* block, int64_t frameCount) 
   return true;
 }
 
-void SimpleDelayKernel::end(const void* runState) noexcept {
-  const Run& r = *static_cast<const Run*>(runState);
+void SimpleDelayKernel::end(const DelayRun& r) noexcept {
   writePos_ = r.write;
   currentDelay_ = r.delay / static_cast<double>(sampleRate_);
 }
 
 void SimpleDelayKernel::process(float* block, int64_t frameCount) noexcept {
-  Run r;
-  if (!begin(&r, block, frameCount)) return;
-  advanceAll(&r, 1, frameCount);
-  end(&r);
+  process(block, block, frameCount);
+}
+
+void SimpleDelayKernel::process(const float* input, float* output, int64_t frameCount) noexcept {
+  if (frameCount > 0 && frameCount < kFewFrames && bufferLength_ > 0) {
+    // A few samples: the plain rule, without setting up runs.
+    DelayRun r;
+    begin(r, output, frameCount);
+    for (int64_t n = 0; n < frameCount; ++n) output[n] = stepOne(r, input[n]);
+    end(r);
+    return;
+  }
+  SimpleDelayKernel* self = this;
+  processGroup({&self, 1}, {&input, 1}, {&output, 1}, frameCount);
 }
 
 void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,
-                                     std::span<float* const> blocks, int64_t frameCount) noexcept {
-  const std::size_t count = std::min(lines.size(), blocks.size());
-  std::size_t l = 0;
-  while (l < count) {
-    Run runs[kLanes];
-    int active = 0;
-    SimpleDelayKernel* used[kLanes];
-    for (; l < count && active < kLanes; ++l)
-      if (lines[l]->begin(&runs[active], blocks[l], frameCount)) used[active++] = lines[l];
-    if (active > 0) advanceAll(runs, active, frameCount);
-    for (int a = 0; a < active; ++a) used[a]->end(&runs[a]);
+                                     std::span<const float* const> inputs,
+                                     std::span<float* const> outputs, int64_t frameCount) noexcept {
+  const std::size_t count = std::min({lines.size(), inputs.size(), outputs.size()});
+  DelayRun runs[kLanes];
+  DelayRun* gliding[kLanes];
+  SimpleDelayKernel* used[kLanes];
+  for (std::size_t l = 0; l < count;) {
+    int active = 0, glides = 0;
+    for (; l < count && active < kLanes; ++l) {
+      DelayRun& r = runs[active];
+      if (!lines[l]->begin(r, outputs[l], frameCount)) {
+        // Without a ring the block keeps its input.
+        if (frameCount > 0 && inputs[l] != outputs[l])
+          std::memcpy(outputs[l], inputs[l], static_cast<std::size_t>(frameCount) * sizeof(float));
+        continue;
+      }
+      used[active++] = lines[l];
+      if (frameCount < kFewFrames) {
+        // A few samples: the plain rule costs less than setting up runs.
+        const float* in = inputs[l];
+        float* out = outputs[l];
+        for (int64_t n = 0; n < frameCount; ++n) out[n] = stepOne(r, in[n]);
+      } else if (settled(r)) {
+        settledFast(r, inputs[l], outputs[l], frameCount);
+      } else {
+        if (inputs[l] != outputs[l])
+          std::memcpy(outputs[l], inputs[l], static_cast<std::size_t>(frameCount) * sizeof(float));
+        gliding[glides++] = &r;
+      }
+    }
+    if (glides > 0) advanceAll(gliding, glides, frameCount);
+    for (int a = 0; a < active; ++a) used[a]->end(runs[a]);
   }
-}
-
-void SimpleDelayKernel::useWideInstructions(bool enabled) noexcept {
-  locateChosen.store(enabled ? pickLocate() : locateChunk, std::memory_order_relaxed);
 }

@@ -8,6 +8,9 @@
 #include <span>
 #include <vector>
 
+// One line's running state while a block is processed (defined where it is used).
+struct DelayRun;
+
 class SimpleDelayKernel {
  public:
   SimpleDelayKernel() = default;
@@ -38,21 +41,22 @@ class SimpleDelayKernel {
   void reset() noexcept;
   // Replaces block[0 .. frameCount - 1] with the delayed signal.
   void process(float* block, int64_t frameCount) noexcept;
+  // The same with the input read from `input` and the delayed signal written
+  // to `output`, which is either `input` itself or does not overlap it.
+  void process(const float* input, float* output, int64_t frameCount) noexcept;
 
-  // Runs several lines, each over its own block of the same length, with
-  // exactly the results of calling process on each; the lines advance side
-  // by side, which hides the latency of each one's delay smoother.
+  // Runs several lines, each from its own input to its own output block of
+  // the same length, with exactly the results of calling process on each.
+  // Gliding lines advance side by side, which hides the latency of each
+  // one's delay smoother; a line whose glide has ended reads its ring in
+  // contiguous runs.
   static void processGroup(std::span<SimpleDelayKernel* const> lines,
-                           std::span<float* const> blocks, int64_t frameCount) noexcept;
-
-  // Whether read positions may be computed with the wider instruction sets
-  // the machine has (the default); off, the baseline code runs, which gives
-  // the same results. For checking the baseline on any machine.
-  static void useWideInstructions(bool enabled) noexcept;
+                           std::span<const float* const> inputs, std::span<float* const> outputs,
+                           int64_t frameCount) noexcept;
 
  private:
-  bool begin(void* runState, float* block, int64_t frameCount) noexcept;
-  void end(const void* runState) noexcept;
+  bool begin(DelayRun& run, float* block, int64_t frameCount) noexcept;
+  void end(const DelayRun& run) noexcept;
 
   float delaySeconds_ = 0.25f;
   float smoothing_ = 0.9999f;

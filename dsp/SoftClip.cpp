@@ -1,5 +1,7 @@
 #include "dsp/SoftClip.h"
 
+#include "platform/accel/Dispatch.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -86,25 +88,46 @@ void softClipPlain(float* block, int64_t frameCount) noexcept {
 
 namespace {
 
+// Eight samples: the vector path covers 2^-26 <= |x| < 1 and zeros (common
+// in silence, and they come out as themselves); other lanes take the plain
+// path.
+[[gnu::always_inline]] inline v8f clip8(v8f x) noexcept {
+  const v8f a = bitsToFloat(floatToBits(x) & splat(0x7fffffff));
+  const v8i inside = ((a >= splat(0x1p-26f)) & (a < splat(1.0f))) | (a == splat(0.0f));
+  v8i folded = inside;
+  for (int j = 0; j < 8; ++j) folded[0] &= inside[j];
+  v8f y = tanh8(x);
+  if (folded[0] == 0)
+    for (int j = 0; j < 8; ++j)
+      if (!inside[j]) y[j] = plain(x[j]);
+  return y;
+}
+
 [[gnu::always_inline]] inline void softClipBlocks(float* block, int64_t frameCount) noexcept {
   int64_t i = 0;
   for (; i + 8 <= frameCount; i += 8) {
     v8f x;
     std::memcpy(&x, block + i, sizeof x);
-    bool inside = true;
-    for (int j = 0; j < 8; ++j) {
-      const float a = std::fabs(x[j]);
-      // Zeros, common in silence, come out of the vector path as themselves.
-      inside = inside && ((a >= 0x1p-26f && a < 1.0f) || a == 0.0f);
-    }
-    if (inside) {
-      const v8f y = tanh8(x);
-      std::memcpy(block + i, &y, sizeof y);
-    } else {
-      for (int64_t j = i; j < i + 8; ++j) block[j] = plain(block[j]);
-    }
+    const v8f y = clip8(x);
+    std::memcpy(block + i, &y, sizeof y);
   }
-  for (; i < frameCount; ++i) block[i] = plain(block[i]);
+  if (frameCount - i < 4) {
+    for (; i < frameCount; ++i) block[i] = plain(block[i]);
+  } else if (i < frameCount) {
+    // The last few samples as lanes of one more vector, padded with zeros.
+    const auto rest = static_cast<std::size_t>(frameCount - i);
+    float tail[8] = {};
+    std::memcpy(tail, block + i, rest * sizeof(float));
+    v8f x;
+    std::memcpy(&x, tail, sizeof x);
+    const v8f y = clip8(x);
+    std::memcpy(tail, &y, sizeof y);
+    std::memcpy(block + i, tail, rest * sizeof(float));
+  }
+}
+
+void softClipBaseline(float* block, int64_t frameCount) noexcept {
+  softClipBlocks(block, frameCount);
 }
 
 #if defined(__x86_64__)
@@ -113,23 +136,12 @@ __attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCou
 }
 #endif
 
-// Chosen once, while the program loads, for the machine it runs on (not an
-// ifunc: sanitizer runtimes cannot run a resolver that early).
-using Fn = void (*)(float*, int64_t) noexcept;
-const Fn chosen = [] {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return static_cast<Fn>(softClipAvx2);
-#endif
-  return static_cast<Fn>(softClipBaseline);
-}();
-
 }  // namespace
 
-void softClipBaseline(float* block, int64_t frameCount) noexcept {
-  softClipBlocks(block, frameCount);
-}
-
 void softClip(float* block, int64_t frameCount) noexcept {
-  chosen(block, frameCount);
+#if defined(__x86_64__)
+  accel::pick(softClipAvx2, softClipBaseline)(block, frameCount);
+#else
+  softClipBaseline(block, frameCount);
+#endif
 }

@@ -13,7 +13,3 @@ void softClipPlain(float* block, int64_t frameCount) noexcept;
 // reduction by ln 2 and the same single-precision operations; other inputs
 // take the plain path.
 void softClip(float* block, int64_t frameCount) noexcept;
-
-// softClip without the wider instruction sets it picks where the machine
-// has them; for checking that both agree.
-void softClipBaseline(float* block, int64_t frameCount) noexcept;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -17,6 +18,9 @@ constexpr double kTwoThirdsCycle = 4.0 * kPi / 3.0;
 constexpr std::array<double, 3> kStartPhases = {0.0, kThirdCycle, kTwoThirdsCycle};
 
 constexpr auto relaxed = std::memory_order_relaxed;
+
+constexpr std::size_t kLanes = 6;        // three streams on each of two sides
+constexpr std::size_t kLaneBuffers = 3;  // streams, delayed copies, gains
 
 // Phases above 2 pi wrap back into 0 ... 2 pi. One that is no longer finite
 // (an infinite or NaN rate) restarts from its start value, so a single bad
@@ -163,9 +167,7 @@ void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a r
   makeSections(delayLPR_);
   for (auto* sections : {&delayLPL_, &delayLPR_})
     for (auto& s : *sections) s.setLowPass(8000.0, 0.707);
-  for (auto& b : streamBuf_) b.assign(n, 0.0f);
-  delayBuf_.assign(3 * n, 0.0f);
-  gainBuf_.assign(n, 0.0f);
+  laneBuf_.assign(kLaneBuffers * kLanes * n, 0.0f);
 
   // Waveshapers for the current harsh setting; parametersChanged on another
   // thread would be rebuilding them too, so wait for it (not real time here).
@@ -175,6 +177,7 @@ void WobblitudeDSPKernel::allocate(int64_t /*channelCount: always a left and a r
   publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
 
   startPhases();
+  tunedPosition_ = std::numeric_limits<double>::quiet_NaN();  // new sections: nothing tuned
   // New delay lines keep their own start times until the next updateDelays.
   delaysSeen_ = publishedDelays_.sequence();
   allocated_.store(true, std::memory_order_release);
@@ -260,13 +263,29 @@ void WobblitudeDSPKernel::configureFilters(double x) {
   if (filtersL_.size() != 3 || filtersR_.size() != 3) return;
   const bool n = numb();
   const double q = n ? 0.4 : 4.0;
-  filtersL_[0].setLowPass(200.0 + 200.0 * x, q);
-  filtersR_[0].setLowPass(200.0 + 200.0 * x, q);
-  filtersL_[1].setHighPass(1500.0 + 1000.0 * x, q);
-  filtersR_[1].setHighPass(1500.0 + 1000.0 * x, q);
-  filtersL_[2].setBandPass(600.0 + 600.0 * x, q);
-  filtersR_[2].setBandPass(600.0 + 600.0 * x, q);
   filterGain_ = n ? 3.0f : 1.0f;
+  // The same tuning as last time leaves the sections as they are (a sweep
+  // standing still, or blocks shorter than one step of it).
+  if (x == tunedPosition_ && q == tunedQ_) return;
+  filtersL_[0].setLowPass(200.0 + 200.0 * x, q);
+  filtersL_[1].setHighPass(1500.0 + 1000.0 * x, q);
+  filtersL_[2].setBandPass(600.0 + 600.0 * x, q);
+  for (std::size_t k = 0; k < 3; ++k) {
+    // Both sides run at one rate, so the right side takes the left's values
+    // rather than computing them again.
+    if (filtersR_[k].sampleRate() == filtersL_[k].sampleRate()) {
+      const auto& c = filtersL_[k].coefficients();
+      filtersR_[k].setCoefficients(c[0], c[1], c[2], c[3], c[4]);
+    } else if (k == 0) {
+      filtersR_[k].setLowPass(200.0 + 200.0 * x, q);
+    } else if (k == 1) {
+      filtersR_[k].setHighPass(1500.0 + 1000.0 * x, q);
+    } else {
+      filtersR_[k].setBandPass(600.0 + 600.0 * x, q);
+    }
+  }
+  tunedPosition_ = x;
+  tunedQ_ = q;
 }
 
 float WobblitudeDSPKernel::quantizedDelayTime(float value, double tempo) {
@@ -318,9 +337,15 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
     return;
   }
 
-  const std::array<double, 3> rates = lfoRates();
-  std::array<double, 3> increments;
-  for (std::size_t k = 0; k < 3; ++k) increments[k] = rates[k] * kTwoPi / sampleRate_;
+  // The rates depend on these alone; a block with the same ones as the last
+  // reuses its increments.
+  const RateInputs inputs{sync(), tangy(), curve(), tilt(), hostTempo(), sampleRate_};
+  if (!(inputs == rateInputs_)) {
+    const std::array<double, 3> rates = lfoRates();
+    for (std::size_t k = 0; k < 3; ++k) increments_[k] = rates[k] * kTwoPi / sampleRate_;
+    rateInputs_ = inputs;
+  }
+  const std::array<double, 3>& increments = increments_;
 
   if (!tangy()) {
     for (std::size_t c = 0; c < 2; ++c) {
@@ -342,10 +367,7 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   const float v = volume();
   const double rightOffset = dizzy() ? kPi : 0.0;
 
-  processChannel(depth, 0.0, dry, wet, v, inL, outL, frameCount, 0, increments, filtersL_, delaysL_,
-                 delayLPL_);
-  processChannel(depth, rightOffset, dry, wet, v, inR, outR, frameCount, 1, increments, filtersR_,
-                 delaysR_, delayLPR_);
+  processChannels(depth, rightOffset, dry, wet, v, inL, inR, outL, outR, frameCount, increments);
 
   renderShapes_.left.process(outL, frameCount);
   renderShapes_.right.process(outR, frameCount);
@@ -361,55 +383,115 @@ void WobblitudeDSPKernel::processChannel(double depth, double phaseOffset, float
                                          std::vector<IIRKernel>& filters,
                                          std::vector<SimpleDelayKernel>& delays,
                                          std::vector<IIRKernel>& delayLowpasses) {
-  const auto c = static_cast<std::size_t>(channel & 1);
+  const Side side{input, output, channel & 1, phaseOffset, &filters, &delays, &delayLowpasses};
+  renderSides({&side, 1}, depth, dry, wet, volume, frameCount, increments);
+}
+
+void WobblitudeDSPKernel::processChannels(double depth, double rightOffset, float dry, float wet,
+                                          float volume, const float* inL, const float* inR,
+                                          float* outL, float* outR, int64_t frameCount,
+                                          const std::array<double, 3>& increments) {
+  const Side sides[2] = {{inL, outL, 0, 0.0, &filtersL_, &delaysL_, &delayLPL_},
+                         {inR, outR, 1, rightOffset, &filtersR_, &delaysR_, &delayLPR_}};
+  renderSides(sides, depth, dry, wet, volume, frameCount, increments);
+}
+
+void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth, float dry,
+                                      float wet, float volume, int64_t frameCount,
+                                      const std::array<double, 3>& increments) {
   const auto n = static_cast<std::size_t>(frameCount);
-  const double h = depth * 0.5;
-
-  // Tremolo.
-  float* gains = gainBuf_.data();
-  for (std::size_t k = 0; k < 3; ++k) {
-    lfoGains(lfoPhases_[k][c], increments[k], phaseOffset, h, gains, frameCount);
-    float* s = streamBuf_[k].data();
-    for (std::size_t i = 0; i < n; ++i) s[i] = input[i] * gains[i];
-  }
-  for (std::size_t k = 0; k < 3; ++k)
-    lfoPhases_[k][c] = wrappedPhase(
-        lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
-
-  // Delayed, darkened copies mixed back in. The streams are independent, so
-  // their three lowpasses run side by side.
-  std::array<float*, 3> delayed;
-  for (std::size_t k = 0; k < 3; ++k) {
-    delayed[k] = delayBuf_.data() + k * n;
-    std::copy_n(streamBuf_[k].data(), n, delayed[k]);
-  }
-  const std::array<SimpleDelayKernel*, 3> lines = {&delays[0], &delays[1], &delays[2]};
-  SimpleDelayKernel::processGroup(lines, delayed, frameCount);
-  const std::array<IIRKernel*, 3> lowpasses = {&delayLowpasses[0], &delayLowpasses[1],
-                                               &delayLowpasses[2]};
-  IIRKernel::processGroup(lowpasses, delayed, frameCount);
-  for (std::size_t k = 0; k < 3; ++k) {
-    float* s = streamBuf_[k].data();
-    const float* d = delayed[k];
-    for (std::size_t i = 0; i < n; ++i) s[i] = s[i] * dry + d[i] * wet;
+  const std::size_t lanes = 3 * sides.size();
+  std::array<float*, kLanes> streams, delayed, gains;
+  for (std::size_t l = 0; l < lanes; ++l) {
+    streams[l] = laneBuf_.data() + l * n;
+    delayed[l] = laneBuf_.data() + (kLanes + l) * n;
+    gains[l] = laneBuf_.data() + (2 * kLanes + l) * n;
   }
 
-  // Stream filters.
-  const std::array<IIRKernel*, 3> sections = {&filters[0], &filters[1], &filters[2]};
-  const std::array<float*, 3> streams = {streamBuf_[0].data(), streamBuf_[1].data(),
-                                         streamBuf_[2].data()};
-  IIRKernel::processGroup(sections, streams, frameCount);
+  // Tremolo. A lane whose LFO runs exactly as an earlier one's (the right
+  // side's when its offset is 0) takes that lane's gains.
+  // Left uninitialised (zeroing it costs more than a short block); only the
+  // first `distinct` entries are read.
+  std::array<LfoLane, kLanes> lfos;
+  std::array<const float*, kLanes> laneGains;
+  int distinct = 0;
+  for (std::size_t l = 0; l < lanes; ++l) {
+    const Side& side = sides[l / 3];
+    const std::size_t k = l % 3;
+    const LfoLane lfo{lfoPhases_[k][static_cast<std::size_t>(side.channel)], increments[k],
+                      side.phaseOffset, gains[l]};
+    laneGains[l] = nullptr;
+    for (int e = 0; e < distinct && !laneGains[l]; ++e)
+      if (lfos[e].phase == lfo.phase && lfos[e].increment == lfo.increment &&
+          lfos[e].offset == lfo.offset)
+        laneGains[l] = lfos[e].gains;
+    if (!laneGains[l]) {
+      lfos[distinct++] = lfo;
+      laneGains[l] = lfo.gains;
+    }
+  }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+  lfoGainLanes(lfos.data(), distinct, depth * 0.5, frameCount, &rotations_);
+#pragma GCC diagnostic pop
+  for (std::size_t l = 0; l < lanes; ++l) {
+    float* s = streams[l];
+    const float* in = sides[l / 3].input;
+    const float* g = laneGains[l];
+    for (std::size_t i = 0; i < n; ++i) s[i] = in[i] * g[i];
+  }
+  for (const Side& side : sides) {
+    const auto c = static_cast<std::size_t>(side.channel);
+    for (std::size_t k = 0; k < 3; ++k)
+      lfoPhases_[k][c] = wrappedPhase(
+          lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
+  }
+
+  if (frameCount == 1) {
+    // One frame: lane by lane, sample by sample, which costs less than
+    // setting up the lanes side by side.
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const Side& side = sides[l / 3];
+      const std::size_t k = l % 3;
+      float delayedSample;
+      (*side.delays)[k].process(streams[l], &delayedSample, 1);
+      const float filtered = (*side.delayLowpasses)[k].processSample(delayedSample);
+      streams[l][0] = (*side.filters)[k].processSample(streams[l][0] * dry + filtered * wet);
+    }
+  } else {
+    // Delayed copies, darkened by the lowpasses and mixed back in; then the
+    // stream filters. The lanes run side by side.
+    std::array<SimpleDelayKernel*, kLanes> lines;
+    std::array<IIRKernel*, kLanes> lowpasses, filters;
+    std::array<const float*, kLanes> undelayed;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      const Side& side = sides[l / 3];
+      lines[l] = &(*side.delays)[l % 3];
+      lowpasses[l] = &(*side.delayLowpasses)[l % 3];
+      filters[l] = &(*side.filters)[l % 3];
+      undelayed[l] = streams[l];
+    }
+    SimpleDelayKernel::processGroup({lines.data(), lanes}, {undelayed.data(), lanes},
+                                    {delayed.data(), lanes}, frameCount);
+    IIRKernel::processMixed({lowpasses.data(), lanes}, {filters.data(), lanes},
+                            {delayed.data(), lanes}, {streams.data(), lanes}, dry, wet, frameCount);
+  }
 
   // Sum; cheap drops the lowpass stream, or with numb the highpass one.
   const float g = filterGain_;
-  const float* s0 = streams[0];
-  const float* s1 = streams[1];
-  const float* s2 = streams[2];
-  if (!cheap()) {
-    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s1[i] + s2[i]) * volume);
-  } else if (!numb()) {
-    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s1[i] + s2[i]) * volume);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s2[i]) * volume);
+  const bool drop = cheap();
+  const bool dropHighpass = numb();
+  for (std::size_t sIdx = 0; sIdx < sides.size(); ++sIdx) {
+    float* output = sides[sIdx].output;
+    const float* s0 = streams[3 * sIdx];
+    const float* s1 = streams[3 * sIdx + 1];
+    const float* s2 = streams[3 * sIdx + 2];
+    if (!drop) {
+      for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s1[i] + s2[i]) * volume);
+    } else if (!dropHighpass) {
+      for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s1[i] + s2[i]) * volume);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s2[i]) * volume);
+    }
   }
 }

@@ -20,6 +20,7 @@
 
 #include "dsp/FluxKernel.h"
 #include "dsp/IIRKernel.h"
+#include "dsp/LfoGain.h"
 #include "dsp/ParameterAddress.h"
 #include "dsp/Published.h"
 #include "dsp/SimpleDelayKernel.h"
@@ -28,6 +29,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,9 @@ class WobblitudeDSPKernel {
   // Computes and publishes the delay times and feedback; nothing before the
   // first allocate. Called by parametersChanged.
   virtual void updateDelays();
-  // LFO rates of the three streams, Hz.
+  // LFO rates of the three streams, Hz, from sync, curve, tangy, tilt and
+  // the tempo; process asks again only when one of those (or the sample
+  // rate) changed.
   virtual std::array<double, 3> lfoRates() const;
   // Tunes the six stream filters for a sweep position 0 ... 1 and sets the
   // filter gain; nothing before the first allocate.
@@ -137,14 +142,34 @@ class WobblitudeDSPKernel {
   DelaySettings publishedDelays() const;
 
  protected:
+  // [render thread] Both channels of the path side by side, with exactly the
+  // results of processChannel for the left channel and then the right (left
+  // phase offset 0, right offset rightOffset). Called by process.
+  virtual void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                               const float* inL, const float* inR, float* outL, float* outR,
+                               int64_t frameCount, const std::array<double, 3>& increments);
+
   // Render state, for operations overridden in subclasses: touched by
   // process, and by allocate and reset while process does not run.
   std::array<std::array<double, 2>, 3> lfoPhases_{};  // [stream][channel], radians
-  std::array<std::vector<float>, 3> streamBuf_;       // maxFrames each
-  std::vector<float> delayBuf_;                       // 3 x maxFrames: the streams' delayed copies
   float filterGain_ = 1.0f;
 
  private:
+  // One side's part in a render pass.
+  struct Side {
+    const float* input;
+    float* output;
+    int channel;
+    double phaseOffset;
+    std::vector<IIRKernel>* filters;
+    std::vector<SimpleDelayKernel>* delays;
+    std::vector<IIRKernel>* delayLowpasses;
+  };
+  // Tremolo, delays, filters and sum for one or two sides at once; each
+  // side's three streams are lanes of the same passes.
+  void renderSides(std::span<const Side> sides, double depth, float dry, float wet, float volume,
+                   int64_t frameCount, const std::array<double, 3>& increments);
+
   struct Shapes {
     FluxShape left;
     FluxShape right;
@@ -178,8 +203,25 @@ class WobblitudeDSPKernel {
   std::vector<IIRKernel> filtersL_, filtersR_;
   std::vector<SimpleDelayKernel> delaysL_, delaysR_;
   std::vector<IIRKernel> delayLPL_, delayLPR_;
-  std::vector<float> gainBuf_;  // maxFrames: one LFO's gains
-  int64_t maxFrames_ = 0;       // frames the buffers hold; 0 before allocate
+  // Scratch, maxFrames per lane and six lanes (three streams per side) each:
+  // the streams, their delayed copies, and the LFO gains.
+  std::vector<float> laneBuf_;
+  int64_t maxFrames_ = 0;  // frames the buffers hold; 0 before allocate
+  // What the LFO rates were last computed from, and the increments (radians
+  // per sample) they gave. Render thread.
+  struct RateInputs {
+    bool sync = false, tangy = false;
+    float curve = std::numeric_limits<float>::quiet_NaN(), tilt = 0.0f;
+    double tempo = 0.0, sampleRate = 0.0;
+    bool operator==(const RateInputs&) const = default;
+  };
+  RateInputs rateInputs_;
+  std::array<double, 3> increments_{};
+  LfoRotations rotations_;  // the LFOs' rotation tables, kept while the rates stand
+  // The sweep position and Q the stream filters were last tuned for (NaN:
+  // none since allocate). Render thread, and allocate.
+  double tunedPosition_ = std::numeric_limits<double>::quiet_NaN();
+  double tunedQ_ = 0.0;
   double sampleRate_ = 44100.0;
   Shapes renderShapes_;      // the render thread's copy of the waveshapers
   uint64_t shapesSeen_ = 0;  // sequence of that copy

@@ -8,13 +8,24 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <numbers>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace auhost {
 namespace {
+
+// Frames read or written per call into libsndfile: large enough that the
+// system calls cost little beside the rendering, whatever the block size,
+// and small enough (64 KiB of stereo samples) that the chunks come from the
+// heap rather than from mappings of their own, which are slow to return to
+// the system once two threads have touched them.
+constexpr sf_count_t kChunkFrames = 1 << 13;
 
 std::string lowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -42,40 +53,122 @@ int formatForPath(const std::string& path, bool* lossy) {
   return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 }
 
+// A file read on a thread of its own, a few large chunks ahead of the
+// caller, so the file is read in large pieces however small the blocks asked
+// for, and the reading overlaps the rendering.
 class FileSource final : public Source {
  public:
   FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
-      : file_(file), info_(info), path_(std::move(path)) {}
-  ~FileSource() override { sf_close(file_); }
+      : file_(file), info_(info), path_(std::move(path)), reader_([this] { readAhead(); }) {}
+  ~FileSource() override {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    reader_.join();
+    sf_close(file_);
+  }
   double sampleRate() const override { return info_.samplerate; }
   uint64_t frameCount() const override {
     return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
   }
 
   uint32_t read(float* left, float* right, uint32_t frames) override {
-    const auto channels = static_cast<uint32_t>(info_.channels);
-    scratch_.resize(std::size_t{frames} * channels);
-    const sf_count_t got = sf_readf_float(file_, scratch_.data(), frames);
-    if (got < 0 || (got < frames && sf_error(file_) != SF_ERR_NO_ERROR))
-      throw std::runtime_error("cannot read " + path_ + ": " + sf_strerror(file_));
-    const auto n = static_cast<uint32_t>(got);
-    if (channels == 1) {
-      std::copy_n(scratch_.data(), n, left);
-      std::copy_n(scratch_.data(), n, right);
-    } else {
-      for (uint32_t i = 0; i < n; ++i) {
-        left[i] = scratch_[2 * i];
-        right[i] = scratch_[2 * i + 1];
+    const auto channels = static_cast<std::size_t>(info_.channels);
+    uint32_t done = 0;
+    while (done < frames) {
+      if (next_ == heldFrames() && !takeChunk()) break;
+      const auto n =
+          static_cast<uint32_t>(std::min<std::size_t>(frames - done, heldFrames() - next_));
+      const float* from = current_.data() + next_ * channels;
+      if (channels == 1) {
+        std::copy_n(from, n, left + done);
+        std::copy_n(from, n, right + done);
+      } else {
+        for (uint32_t i = 0; i < n; ++i) {
+          left[done + i] = from[2 * i];
+          right[done + i] = from[2 * i + 1];
+        }
       }
+      next_ += n;
+      done += n;
     }
-    return n;
+    return done;
   }
 
  private:
+  static constexpr std::size_t kAhead = 8;  // chunks read ahead at most
+
+  std::size_t heldFrames() const {
+    return current_.size() / static_cast<std::size_t>(info_.channels);
+  }
+
+  // Waits for the next chunk; false at the end of the file. Throws the read
+  // error the reader met, once the chunks before it are used up.
+  bool takeChunk() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
+    if (!ready_.empty()) {
+      spare_.push_back(std::move(current_));
+      current_ = std::move(ready_.front());
+      ready_.pop_front();
+      next_ = 0;
+      lock.unlock();
+      changed_.notify_all();
+      return true;
+    }
+    if (!error_.empty()) throw std::runtime_error(error_);
+    return false;
+  }
+
+  // The reader thread: chunk after chunk until the end, an error or stop.
+  void readAhead() {
+    const auto channels = static_cast<std::size_t>(info_.channels);
+    for (;;) {
+      std::vector<float> chunk;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || ready_.size() < kAhead; });
+        if (stopping_) return;
+        if (!spare_.empty()) {
+          chunk = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      chunk.resize(static_cast<std::size_t>(kChunkFrames) * channels);
+      const sf_count_t got = sf_readf_float(file_, chunk.data(), kChunkFrames);
+      const bool failed = got < 0 || (got < kChunkFrames && sf_error(file_) != SF_ERR_NO_ERROR);
+      {
+        std::lock_guard lock(mutex_);
+        if (failed) {
+          error_ = "cannot read " + path_ + ": " + sf_strerror(file_);
+        } else if (got > 0) {
+          chunk.resize(static_cast<std::size_t>(got) * channels);
+          ready_.push_back(std::move(chunk));
+        }
+        if (failed || got < kChunkFrames) finished_ = true;
+      }
+      changed_.notify_all();
+      if (failed || got < kChunkFrames) return;
+    }
+  }
+
   SNDFILE* file_;
   SF_INFO info_;
   std::string path_;
-  std::vector<float> scratch_;
+  // The caller's side: the chunk being handed out and the next frame in it.
+  std::vector<float> current_;
+  std::size_t next_ = 0;
+  // Shared with the reader, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<float>> ready_;   // chunks read, in order
+  std::vector<std::vector<float>> spare_;  // used chunks, for reuse
+  bool finished_ = false;                  // nothing more will be read
+  bool stopping_ = false;
+  std::string error_;
+  std::thread reader_;  // last: starts once everything above exists
 };
 
 // A chord of plucked tones with a few harmonics each, re-struck every beat.
@@ -141,11 +234,76 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {
   return std::make_unique<DemoSource>(sampleRate, seconds);
 }
 
+// The output's frames are gathered into large chunks, which a thread of its
+// own writes while the caller goes on rendering.
 struct OutputFile::Impl {
+  static constexpr std::size_t kBehind = 8;  // chunks waiting to be written at most
+
   std::string path, tempPath;
   SNDFILE* file = nullptr;
-  std::vector<float> interleaved;
   bool committed = false;
+  std::vector<float> gathering;  // interleaved frames for the next chunk (caller's side)
+  // Shared with the writer, under mutex.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<float>> waiting;  // chunks to write, in order
+  std::vector<std::vector<float>> spare;   // written chunks, for reuse
+  bool closing = false;                    // no more chunks will come
+  bool writing = false;                    // the writer holds a chunk
+  std::string error;                       // the first write error
+  std::thread writer;
+
+  void writeBehind() {
+    for (;;) {
+      std::vector<float> chunk;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return closing || !waiting.empty(); });
+        if (waiting.empty()) return;
+        chunk = std::move(waiting.front());
+        waiting.pop_front();
+        writing = true;
+      }
+      const auto frames = static_cast<sf_count_t>(chunk.size() / 2);
+      const bool failed = sf_writef_float(file, chunk.data(), frames) != frames;
+      {
+        std::lock_guard lock(mutex);
+        if (failed && error.empty()) error = "cannot write " + path + ": " + sf_strerror(file);
+        chunk.clear();
+        spare.push_back(std::move(chunk));
+        writing = false;
+      }
+      changed.notify_all();
+    }
+  }
+
+  // Hands the gathered frames to the writer; throws a write error met so far.
+  void submit() {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return waiting.size() < kBehind || !error.empty(); });
+    if (!error.empty()) throw std::runtime_error(error);
+    if (gathering.empty()) return;
+    waiting.push_back(std::move(gathering));
+    if (!spare.empty()) {
+      gathering = std::move(spare.back());
+      spare.pop_back();
+    } else {
+      gathering = {};
+    }
+    lock.unlock();
+    changed.notify_all();
+  }
+
+  // Lets the writer finish what it has and stop.
+  void finish() {
+    if (!writer.joinable()) return;
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    writer.join();
+  }
 };
 
 OutputFile::OutputFile(const std::string& path, double sampleRate)
@@ -178,25 +336,37 @@ OutputFile::OutputFile(const std::string& path, double sampleRate)
     throw std::runtime_error("cannot write " + path + ": " + why);
   }
   if (lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  impl_->writer = std::thread([impl = impl_.get()] { impl->writeBehind(); });
 }
 
 OutputFile::~OutputFile() {
+  impl_->finish();
   if (impl_->file) sf_close(impl_->file);
   if (!impl_->committed) std::remove(impl_->tempPath.c_str());
 }
 
 void OutputFile::write(const float* left, const float* right, uint32_t frames) {
-  auto& buf = impl_->interleaved;
-  buf.resize(2 * std::size_t{frames});
-  for (uint32_t i = 0; i < frames; ++i) {
-    buf[2 * i] = left[i];
-    buf[2 * i + 1] = right[i];
+  Impl& o = *impl_;
+  const auto chunk = 2 * static_cast<std::size_t>(kChunkFrames);
+  for (uint32_t done = 0; done < frames;) {
+    if (o.gathering.capacity() < chunk) o.gathering.reserve(chunk);
+    const std::size_t at = o.gathering.size();
+    const auto n = static_cast<uint32_t>(std::min<std::size_t>(frames - done, (chunk - at) / 2));
+    o.gathering.resize(at + 2 * std::size_t{n});
+    float* to = o.gathering.data() + at;
+    for (uint32_t i = 0; i < n; ++i) {
+      to[2 * i] = left[done + i];
+      to[2 * i + 1] = right[done + i];
+    }
+    done += n;
+    if (o.gathering.size() == chunk) o.submit();
   }
-  if (sf_writef_float(impl_->file, buf.data(), frames) != frames)
-    throw std::runtime_error("cannot write " + impl_->path + ": " + sf_strerror(impl_->file));
 }
 
 void OutputFile::commit() {
+  impl_->submit();
+  impl_->finish();
+  if (!impl_->error.empty()) throw std::runtime_error(impl_->error);
   const int closed = sf_close(impl_->file);
   impl_->file = nullptr;
   if (closed != 0) throw std::runtime_error("cannot write " + impl_->path + ": close failed");

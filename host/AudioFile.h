@@ -28,6 +28,8 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double secon
 
 // Writes stereo frames into a temporary file beside `path`, which becomes
 // `path` only on commit(); dropped without commit, it leaves nothing behind.
+// Frames are gathered and written in large chunks, so a write error may be
+// reported by a later write or by commit().
 // The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
 // 32-bit float WAV when there is none or it is not known.
 class OutputFile {

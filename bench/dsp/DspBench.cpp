@@ -4,6 +4,7 @@
 #include "dsp/DenormalGuard.h"
 #include "dsp/IIRKernel.h"
 #include "dsp/WobblitudeDSPKernel.h"
+#include "tests/support/FactoryPreset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +20,7 @@ enum class Setting { defaults, preset2, sync };
 
 void apply(WobblitudeDSPKernel& k, Setting s) {
   if (s == Setting::preset2) {
-    k.setBite(1.0f);
-    k.setCurve(0.539f);
-    k.setHaze(0.226f);
-    k.setHeft(0.1152f);
-    k.setScrub(0.205f);
-    k.setTilt(0.8438f);
-    k.setHarsh(true);
-    k.setTangy(true);
-    k.setCheap(true);
-    k.setDizzy(true);
+    applyFactoryPreset(k, 2);
   } else if (s == Setting::sync) {
     k.setSync(true);
   }
@@ -103,10 +95,10 @@ void Tail_AfterBurst(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(Noise_Default)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Noise_Preset2)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Noise_Sync)->Arg(64)->Arg(512)->Arg(4096);
-BENCHMARK(Tail_AfterBurst)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Default)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Preset2)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Noise_Sync)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Tail_AfterBurst)->Arg(1)->Arg(64)->Arg(512)->Arg(4096);
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/accel/Accel.h"
 
+#include "platform/accel/Dispatch.h"
+
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -78,23 +80,15 @@ __attribute__((target("avx2"))) void vtabiAvx2(const float* x, float scale, floa
 }
 #endif
 
-using VtabiFn = void (*)(const float*, float, float, const float*, std::ptrdiff_t, float*,
-                         std::ptrdiff_t) noexcept;
-
-// Chosen while the library loads, for the machine it runs on.
-const VtabiFn vtabiChosen = [] {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return static_cast<VtabiFn>(vtabiAvx2);
-#endif
-  return static_cast<VtabiFn>(vtabiBaseline);
-}();
-
 }  // namespace
 
 void vtabi(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,
            float* y, std::ptrdiff_t n) noexcept {
-  vtabiChosen(x, scale, offset, table, m, y, n);
+#if defined(__x86_64__)
+  pick(vtabiAvx2, vtabiBaseline)(x, scale, offset, table, m, y, n);
+#else
+  vtabiBaseline(x, scale, offset, table, m, y, n);
+#endif
 }
 
 float meamgv(const float* x, std::ptrdiff_t n) noexcept {

@@ -1,4 +1,5 @@
 #include "platform/accel/Accel.h"
+#include "platform/accel/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,20 @@ TEST(Vtabi, LongBlocksGiveTheSampleBySampleResults) {
   accel::vtabi(x.data(), scale, offset, table.data(), 33, x.data(),
                static_cast<std::ptrdiff_t>(x.size()));
   EXPECT_EQ(x, expected);
+}
+
+TEST(Dispatch, PicksTheAvx2BuildOnlyWhereItMayRun) {
+  int (*const wide)() = [] { return 1; };
+  int (*const baseline)() = [] { return 0; };
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  EXPECT_EQ(accel::machineHasAvx2(), __builtin_cpu_supports("avx2") != 0);
+#endif
+  EXPECT_EQ(accel::wideInstructions(), accel::machineHasAvx2());
+  EXPECT_EQ(accel::pick(wide, baseline)(), accel::machineHasAvx2() ? 1 : 0);
+  accel::setWideInstructions(false);
+  EXPECT_FALSE(accel::wideInstructions());
+  EXPECT_EQ(accel::pick(wide, baseline)(), 0);
+  accel::setWideInstructions(true);
+  EXPECT_EQ(accel::wideInstructions(), accel::machineHasAvx2());
 }

@@ -4,6 +4,7 @@
 #include "dsp/LfoGain.h"
 #include "dsp/SimpleDelayKernel.h"
 #include "dsp/SoftClip.h"
+#include "platform/accel/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +42,9 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
             for (int64_t n : {4096, 512, 100, 31}) {
               const double inc = hz * kTwoPi / rate;
               lfoGainsPlain(phase, inc, offset, h, plain.data(), n);
-              for (auto* gains : {lfoGains, lfoGainsBaseline}) {
-                gains(phase, inc, offset, h, fast.data(), n);
+              for (bool wide : {true, false}) {
+                accel::setWideInstructions(wide);
+                lfoGains(phase, inc, offset, h, fast.data(), n);
                 for (int64_t i = 0; i < n; ++i) {
                   const auto j = static_cast<std::size_t>(i);
                   worst = std::max(worst, ulpDistance(fast[j], plain[j]));
@@ -55,7 +57,38 @@ TEST(LfoGainFastPath, AgreesWithThePlainSinesWithinOneUlp) {
       }
     }
   }
+  accel::setWideInstructions(true);
   EXPECT_LE(worst, 1) << "over " << compared << " gains";
+}
+
+TEST(LfoGainFastPath, LanesSharingARotationAgreeWithThePlainSines) {
+  // Three streams a third of a cycle apart, two of them on one increment,
+  // on both sides (the right half a cycle ahead), over blocks that end
+  // mid-span.
+  constexpr double kThird = 2.0 * M_PI / 3.0;
+  const double inc[3] = {1.1 * 2.0 * M_PI / 44100.0, 1.1 * 2.0 * M_PI / 44100.0, 2e-4};
+  for (bool wide : {true, false}) {
+    accel::setWideInstructions(wide);
+    for (int64_t n : {1, 5, 64, 300, 1024}) {
+      std::vector<std::vector<float>> fast(6, std::vector<float>(1024)), plain = fast;
+      LfoLane lanes[6];
+      for (int l = 0; l < 6; ++l)
+        lanes[l] = {0.3 + kThird * (l % 3), inc[l % 3], l < 3 ? 0.0 : M_PI,
+                    fast[static_cast<std::size_t>(l)].data()};
+      lfoGainLanes(lanes, 6, 0.5, n);
+      for (int l = 0; l < 6; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        lfoGainsPlain(lanes[l].phase, lanes[l].increment, lanes[l].offset, 0.5, plain[sl].data(),
+                      n);
+        for (int64_t i = 0; i < n; ++i) {
+          const auto si = static_cast<std::size_t>(i);
+          ASSERT_LE(ulpDistance(fast[sl][si], plain[sl][si]), 1)
+              << "lane " << l << " sample " << i << " of " << n << (wide ? " wide" : " baseline");
+        }
+      }
+    }
+  }
+  accel::setWideInstructions(true);
 }
 
 TEST(LfoGainFastPath, GainsNearZeroAreExact) {
@@ -103,7 +136,9 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
     x.push_back(e);
   auto fast = x, baseline = x, plain = x;
   softClip(fast.data(), static_cast<int64_t>(fast.size()));
-  softClipBaseline(baseline.data(), static_cast<int64_t>(baseline.size()));
+  accel::setWideInstructions(false);
+  softClip(baseline.data(), static_cast<int64_t>(baseline.size()));
+  accel::setWideInstructions(true);
   softClipPlain(plain.data(), static_cast<int64_t>(plain.size()));
   EXPECT_EQ(0, std::memcmp(fast.data(), baseline.data(), fast.size() * sizeof(float)));
   int64_t worst = 0;
@@ -122,13 +157,13 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
-class DelayInstructionSets : public ::testing::TestWithParam<bool> {
+class InstructionSets : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { SimpleDelayKernel::useWideInstructions(GetParam()); }
-  void TearDown() override { SimpleDelayKernel::useWideInstructions(true); }
+  void SetUp() override { accel::setWideInstructions(GetParam()); }
+  void TearDown() override { accel::setWideInstructions(true); }
 };
 
-INSTANTIATE_TEST_SUITE_P(GroupedProcessing, DelayInstructionSets, ::testing::Values(true, false),
+INSTANTIATE_TEST_SUITE_P(GroupedProcessing, InstructionSets, ::testing::Values(true, false),
                          [](const auto& p) { return p.param ? "wide" : "baseline"; });
 
 TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
@@ -165,7 +200,82 @@ TEST(GroupedProcessing, BiquadsSideBySideEqualOneAtATime) {
   }
 }
 
-TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
+TEST_P(InstructionSets, MixedBiquadLanesEqualOneSectionAtATime) {
+  // Lowpass, mix, bandpass per lane, as the kernel runs its streams; blocks
+  // of full vectors, a few frames and in between; a blown-up tap on one lane.
+  for (int lanes : {1, 3, 6, 8}) {
+    std::vector<IIRKernel> firstA, secondA, firstB, secondB;
+    for (int l = 0; l < lanes; ++l) {
+      for (auto* v : {&firstA, &firstB}) {
+        v->emplace_back(400);
+        v->back().setLowPass(3000.0 + 500.0 * l, 0.707);
+      }
+      for (auto* v : {&secondA, &secondB}) {
+        v->emplace_back(400);
+        v->back().setBandPass(300.0 + 200.0 * l, 4.0);
+      }
+    }
+    std::mt19937 rng(static_cast<unsigned>(lanes));
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int block = 0;
+    for (int64_t n : {300, 1, 5, 8, 13, 64, 7, 400}) {
+      std::vector<std::vector<float>> tapA(static_cast<std::size_t>(lanes)), sigA = tapA;
+      for (int l = 0; l < lanes; ++l) {
+        for (auto* v : {&tapA, &sigA}) {
+          auto& x = (*v)[static_cast<std::size_t>(l)];
+          x.resize(static_cast<std::size_t>(n));
+          for (auto& f : x) f = u(rng);
+        }
+      }
+      if (block == 2) tapA[0][static_cast<std::size_t>(n - 1)] = INFINITY;
+      auto tapB = tapA, sigB = sigA;
+      std::vector<IIRKernel*> f, s;
+      std::vector<float*> t, g;
+      for (int l = 0; l < lanes; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        f.push_back(&firstA[sl]);
+        s.push_back(&secondA[sl]);
+        t.push_back(tapA[sl].data());
+        g.push_back(sigA[sl].data());
+        firstB[sl].process(tapB[sl].data(), n);
+        for (int64_t i = 0; i < n; ++i) {
+          const auto si = static_cast<std::size_t>(i);
+          sigB[sl][si] = sigB[sl][si] * 0.75f + tapB[sl][si] * 0.25f;
+        }
+        secondB[sl].process(sigB[sl].data(), n);
+      }
+      IIRKernel::processMixed(f, s, t, g, 0.75f, 0.25f, n);
+      ASSERT_EQ(sigA, sigB) << lanes << " lanes, block " << block << " of " << n;
+      for (int l = 0; l < lanes; ++l) {
+        const auto sl = static_cast<std::size_t>(l);
+        ASSERT_EQ(firstA[sl].carryIn(), firstB[sl].carryIn());
+        ASSERT_EQ(firstA[sl].carryOut(), firstB[sl].carryOut());
+        ASSERT_EQ(secondA[sl].carryIn(), secondB[sl].carryIn());
+        ASSERT_EQ(secondA[sl].carryOut(), secondB[sl].carryOut());
+      }
+      ++block;
+    }
+  }
+}
+
+TEST(SingleSamples, ABiquadSampleEqualsABlockOfOne) {
+  IIRKernel a(4), b(4);
+  for (IIRKernel* k : {&a, &b}) k->setPeak(900.0, 2.0, 6.0);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float x : {0.5f, -0.25f, 1.0f, inf, 0.3f, std::nanf(""), 0.1f, -0.7f}) {
+    float block = x;
+    b.process(&block, 1);
+    const float y = a.processSample(x);
+    ASSERT_EQ(std::isnan(y), std::isnan(block)) << x;
+    if (!std::isnan(y)) {
+      ASSERT_EQ(y, block) << x;
+    }
+    ASSERT_EQ(a.carryIn(), b.carryIn()) << x;
+    ASSERT_EQ(a.carryOut(), b.carryOut()) << x;
+  }
+}
+
+TEST_P(InstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   std::vector<SimpleDelayKernel> grouped(3), single(3);
   const float times[3] = {0.0102f, 0.5f, 0.25f};
   for (auto* v : {&grouped, &single})
@@ -184,7 +294,8 @@ TEST_P(DelayInstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   for (int64_t start : {0, 700}) {
     const int64_t n = start == 0 ? 700 : 800;
     std::vector<float*> blocks = {a[0].data() + start, a[1].data() + start, a[2].data() + start};
-    SimpleDelayKernel::processGroup(lines, blocks, n);
+    std::vector<const float*> inputs(blocks.begin(), blocks.end());
+    SimpleDelayKernel::processGroup(lines, inputs, blocks, n);
     for (int k = 0; k < 3; ++k)
       single[static_cast<std::size_t>(k)].process(b[static_cast<std::size_t>(k)].data() + start, n);
   }
@@ -217,7 +328,7 @@ void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current
   current = d / R;
 }
 
-TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
+TEST_P(InstructionSets, DelayLineFollowsTheSampleBySampleRule) {
   SimpleDelayKernel line;
   line.configure(1000.0);  // starts at 0.25 s
   line.setFeedback(0.6f);
@@ -248,6 +359,61 @@ TEST_P(DelayInstructionSets, DelayLineFollowsTheSampleBySampleRule) {
     ASSERT_EQ(a, b) << "block " << block;
   }
   ASSERT_EQ(line.currentDelay(), current);
+}
+
+TEST_P(InstructionSets, SteadyAndSettlingLinesFollowTheSampleBySampleRule) {
+  // Once a glide has ended, reads run ahead of writes in contiguous runs;
+  // these cases put the run limits (ring wrap, read wrap, delays shorter than
+  // a block, the fraction's binades) inside blocks, and settle glides mid-block.
+  struct Case {
+    double rate;
+    float start, seconds;  // delay at configure, then the one requested
+    float smoothing, feedback;
+    int64_t block;
+  };
+  const Case cases[] = {
+      {1000.0, 0.3003f, 0.3003f, 0.9999f, 0.6f, 333},    // shorter than a block
+      {1000.0, 1.0f, 1.0f, 0.9999f, 0.6f, 1000},         // the longest delay
+      {1000.0, 0.0015f, 0.0015f, 0.9999f, 0.0f, 64},     // one and a half samples
+      {1000.0, 0.0f, 0.0f, 0.9999f, 0.5f, 100},          // reads the sample just written
+      {1000.0, 0.25f, -0.2f, 0.5f, 0.3f, 128},           // negative delays read ahead
+      {1000.0, 0.6f, 0.1237f, 0.5f, 0.6f, 256},          // glide settles mid-block
+      {1000.0, 0.05f, 0.05f, 0.9999f, 0.6f, 1},          // one frame at a time
+      {997.5, 0.77f, 0.4321f, 0.9f, 0.0f, 777},          // fractional rate
+      {44100.0, 0.7431f, 0.7431f, 0.9999f, 0.3f, 4096},  // many binades per block
+      {44100.5, 0.25f, 0.5f, 0.99f, 0.6f, 512},          // glide, then steady
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (const Case& c : cases) {
+    SimpleDelayKernel line;
+    line.setDelaySeconds(c.start);
+    line.configure(c.rate);
+    line.setSmoothing(c.smoothing);
+    line.setFeedback(c.feedback);
+    line.setDelaySeconds(c.seconds);
+    std::vector<float> ring(static_cast<std::size_t>(line.bufferLength()), 0.0f);
+    int64_t writePos = 0;
+    double current = line.currentDelay();
+    const int64_t total = 3 * line.bufferLength() + 123;
+    for (int64_t done = 0; done < total; done += c.block) {
+      std::vector<float> a(static_cast<std::size_t>(c.block));
+      for (auto& x : a) x = u(rng);
+      auto b = a;
+      std::vector<float> out(a.size());
+      if (done % (2 * c.block) == 0) {
+        line.process(a.data(), c.block);
+      } else {  // out of place
+        line.process(a.data(), out.data(), c.block);
+        a = out;
+      }
+      referenceDelay(ring, writePos, current, line.targetDelay(), line.sampleRate(), c.smoothing,
+                     c.feedback, b.data(), c.block);
+      ASSERT_EQ(a, b) << "rate " << c.rate << " delay " << c.seconds << " at sample " << done;
+      ASSERT_EQ(line.currentDelay(), current);
+      ASSERT_EQ(line.writePos(), writePos);
+    }
+  }
 }
 
 }  // namespace

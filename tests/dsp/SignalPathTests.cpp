@@ -2,6 +2,8 @@
 // bypass, and the whole path against a plain rendering of it.
 
 #include "dsp/WobblitudeDSPKernel.h"
+#include "platform/accel/Dispatch.h"
+#include "tests/support/FactoryPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -161,15 +163,13 @@ TEST(ProcessChannel, TremoloGainsFollowTheLfos) {
 class RecordingKernel : public WobblitudeDSPKernel {
  public:
   double offsets[2] = {-1.0, -1.0};
-  void processChannel(double depth, double phaseOffset, float dry, float wet, float volume,
-                      const float* input, float* output, int64_t frameCount, int channel,
-                      const std::array<double, 3>& increments, std::vector<IIRKernel>& filters,
-                      std::vector<SimpleDelayKernel>& delays,
-                      std::vector<IIRKernel>& delayLowpasses) override {
-    offsets[channel] = phaseOffset;
-    WobblitudeDSPKernel::processChannel(depth, phaseOffset, dry, wet, volume, input, output,
-                                        frameCount, channel, increments, filters, delays,
-                                        delayLowpasses);
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& increments) override {
+    offsets[0] = 0.0;
+    offsets[1] = rightOffset;
+    WobblitudeDSPKernel::processChannels(depth, rightOffset, dry, wet, volume, inL, inR, outL, outR,
+                                         n, increments);
   }
 };
 
@@ -323,16 +323,30 @@ TEST(Process, NonFiniteInputsAndSettingsGiveFiniteOutputAndRecover) {
   for (int s = 0; s < 3; ++s) EXPECT_TRUE(std::isfinite(k.lfoPhase(s, 0)));
 }
 
-// The signal path written out plainly: one std::sin per gain, one delay line
-// and one biquad section at a time.
+// The signal path written out plainly: one channel after the other, one
+// std::sin per gain, one delay line and one biquad section at a time.
 class PlainKernel : public WobblitudeDSPKernel {
  public:
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& inc) override {
+    // The kernel's own sections and lines, which only process changes.
+    auto own = [](const auto& parts) -> auto& {
+      return const_cast<std::decay_t<decltype(parts)>&>(parts);
+    };
+    processChannel(depth, 0.0, dry, wet, volume, inL, outL, n, 0, inc, own(filtersL()),
+                   own(delaysL()), own(delayLPL()));
+    processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
+                   own(delaysR()), own(delayLPR()));
+  }
   void processChannel(double depth, double psi, float dry, float wet, float volume,
                       const float* input, float* output, int64_t n, int channel,
                       const std::array<double, 3>& inc, std::vector<IIRKernel>& filters,
                       std::vector<SimpleDelayKernel>& delays,
                       std::vector<IIRKernel>& lowpasses) override {
     const auto c = static_cast<std::size_t>(channel);
+    for (auto& b : streamBuf_) b.resize(static_cast<std::size_t>(n));
+    delayBuf_.resize(static_cast<std::size_t>(n));
     const double h = depth * 0.5;
     for (int64_t i = 0; i < n; ++i)
       for (std::size_t k = 0; k < 3; ++k) {
@@ -364,6 +378,10 @@ class PlainKernel : public WobblitudeDSPKernel {
       output[i] = filterGain_ * (sum * volume);
     }
   }
+
+ private:
+  std::array<std::vector<float>, 3> streamBuf_;
+  std::vector<float> delayBuf_;
 };
 
 struct Setting {
@@ -395,36 +413,122 @@ TEST_P(WholePath, MatchesThePlainRendering) {
   EXPECT_LT(worst, 1e-5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, WholePath,
-                         ::testing::Values(Setting{"defaults", [](WobblitudeDSPKernel&) {}},
-                                           Setting{"preset2",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setBite(1.0f);
-                                                     k.setCurve(0.539f);
-                                                     k.setHaze(0.226f);
-                                                     k.setHeft(0.1152f);
-                                                     k.setScrub(0.205f);
-                                                     k.setTilt(0.8438f);
-                                                     k.setHarsh(true);
-                                                     k.setTangy(true);
-                                                     k.setCheap(true);
-                                                     k.setDizzy(true);
-                                                   }},
-                                           Setting{"syncFast",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setSync(true);
-                                                     k.setCurve(1.0f);
-                                                     k.setHostTempo(180.0);
-                                                     k.setBite(1.0f);
-                                                   }},
-                                           Setting{"numbCheapLoud",
-                                                   [](WobblitudeDSPKernel& k) {
-                                                     k.setNumb(true);
-                                                     k.setCheap(true);
-                                                     k.setVolume(1.0f);
-                                                     k.setHaze(0.9f);
-                                                     k.setScrub(0.01f);
-                                                   }}),
-                         [](const auto& p) { return std::string(p.param.name); });
+// Each side on its own, one after the other, with the kernel's fast building
+// blocks.
+class OneSideAtATimeKernel : public WobblitudeDSPKernel {
+ public:
+  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
+                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
+                       const std::array<double, 3>& inc) override {
+    auto own = [](const auto& parts) -> auto& {
+      return const_cast<std::decay_t<decltype(parts)>&>(parts);
+    };
+    processChannel(depth, 0.0, dry, wet, volume, inL, outL, n, 0, inc, own(filtersL()),
+                   own(delaysL()), own(delayLPL()));
+    processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
+                   own(delaysR()), own(delayLPR()));
+  }
+};
+
+// Blocks of many lengths, short ones among them, and a change of delay
+// times halfway, so glides start, run and settle.
+template <class Render>
+void runBlocks(WobblitudeDSPKernel& a, WobblitudeDSPKernel& b, Render render) {
+  const int64_t lengths[] = {1, 7, 64, 333, 1024, 5, 512, 8, 9, 100};
+  for (int block = 0; block < 60; ++block) {
+    if (block == 30)
+      for (WobblitudeDSPKernel* k : {&a, &b}) {
+        k->setScrub(k->scrub() * 0.5f);
+        k->parametersChanged();
+      }
+    const int64_t n = lengths[block % 10];
+    const auto l = noise(static_cast<std::size_t>(n), static_cast<unsigned>(100 + block));
+    const auto r = noise(static_cast<std::size_t>(n), static_cast<unsigned>(200 + block));
+    std::vector<float> al(l.size()), ar(l.size()), bl(l.size()), br(l.size());
+    render(a, l.data(), r.data(), al.data(), ar.data(), n);
+    render(b, l.data(), r.data(), bl.data(), br.data(), n);
+    ASSERT_EQ(al, bl) << "block " << block << " of " << n;
+    ASSERT_EQ(ar, br) << "block " << block << " of " << n;
+  }
+}
+
+TEST_P(WholePath, BothSidesSideBySideEqualOneSideAfterTheOther) {
+  WobblitudeDSPKernel fast;
+  OneSideAtATimeKernel single;
+  for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&single)}) {
+    k->allocate(2, 1024, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  for (bool wide : {true, false}) {
+    accel::setWideInstructions(wide);
+    runBlocks(fast, single,
+              [](WobblitudeDSPKernel& k, const float* l, const float* r, float* ol, float* orr,
+                 int64_t n) { k.process(l, r, ol, orr, n); });
+  }
+  accel::setWideInstructions(true);
+}
+
+TEST_P(WholePath, OneFrameBlocksMatchThePlainRenderingExactly) {
+  // A frame at a time the gains take the exact sines too, so nothing may
+  // differ at all; a change of delay times halfway starts glides.
+  WobblitudeDSPKernel fast;
+  PlainKernel plain;
+  for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&plain)}) {
+    k->allocate(2, 16, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  const auto l = noise(4000, 7), r = noise(4000, 8);
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i == 2000)
+      for (WobblitudeDSPKernel* k : {&fast, static_cast<WobblitudeDSPKernel*>(&plain)}) {
+        k->setHeft(k->heft() * 0.5f);
+        k->parametersChanged();
+      }
+    float fl, fr, pl, pr;
+    fast.process(&l[i], &r[i], &fl, &fr, 1);
+    plain.process(&l[i], &r[i], &pl, &pr, 1);
+    ASSERT_EQ(fl, pl) << "frame " << i;
+    ASSERT_EQ(fr, pr) << "frame " << i;
+  }
+}
+
+TEST_P(WholePath, WideAndBaselineInstructionsGiveTheSameOutput) {
+  WobblitudeDSPKernel wide, baseline;
+  for (WobblitudeDSPKernel* k : {&wide, &baseline}) {
+    k->allocate(2, 1024, kRate);
+    GetParam().apply(*k);
+    k->parametersChanged();
+  }
+  runBlocks(wide, baseline,
+            [&](WobblitudeDSPKernel& k, const float* l, const float* r, float* ol, float* orr,
+                int64_t n) {
+              accel::setWideInstructions(&k == &wide);
+              k.process(l, r, ol, orr, n);
+            });
+  accel::setWideInstructions(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernel, WholePath,
+    ::testing::Values(Setting{"defaults", [](WobblitudeDSPKernel&) {}},
+                      Setting{"preset2", [](WobblitudeDSPKernel& k) { applyFactoryPreset(k, 2); }},
+                      Setting{"syncFast",
+                              [](WobblitudeDSPKernel& k) {
+                                k.setSync(true);
+                                k.setCurve(1.0f);
+                                k.setHostTempo(180.0);
+                                k.setBite(1.0f);
+                              }},
+                      Setting{"numbCheapLoud",
+                              [](WobblitudeDSPKernel& k) {
+                                k.setNumb(true);
+                                k.setCheap(true);
+                                k.setVolume(1.0f);
+                                k.setHaze(0.9f);
+                                k.setScrub(0.01f);
+                              }}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

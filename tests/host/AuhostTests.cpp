@@ -152,6 +152,27 @@ TEST_F(Auhost, ParametersAreSetThroughTheTreeAfterThePreset) {
   for (float s : readAudio(dir / "silent.wav").samples) ASSERT_EQ(s, 0.0f);
 }
 
+TEST_F(Auhost, FilesLongerThanAChunkPassWholeAtAnyBlockSize) {
+  // The file is read and written in chunks of its own; bypass at volume 1
+  // shows every frame arrives once and in order, mono and stereo.
+  for (int channels : {2, 1}) {
+    const Audio in = tone(44100, channels, 150001);
+    writeAudio(dir / "long.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    for (const char* block : {"1", "4096", "8192"}) {
+      const Outcome r = run({"render", "--param", "bypass=1", "--param", "volume=1", "--block",
+                             block, (dir / "long.wav").string(), (dir / "out.wav").string()});
+      ASSERT_EQ(r.status, 0) << r.err;
+      const Audio out = readAudio(dir / "out.wav");
+      ASSERT_EQ(out.frames(), in.frames()) << block;
+      for (sf_count_t i = 0; i < in.frames(); ++i)
+        for (int c = 0; c < 2; ++c)
+          ASSERT_EQ(out.samples[static_cast<std::size_t>(2 * i + c)],
+                    in.samples[static_cast<std::size_t>(i * channels + (channels == 2 ? c : 0))])
+              << "frame " << i << " block " << block;
+    }
+  }
+}
+
 TEST_F(Auhost, RendersTheDemoSignalWithoutInputAndPicksTheFormatByExtension) {
   Outcome r = run({"render", (dir / "demo.flac").string()});
   ASSERT_EQ(r.status, 0) << r.err;
