@@ -8,9 +8,15 @@
 // parameter writes through the tree may come from any non-real-time thread;
 // render blocks run on the render thread. Values shared with the render thread
 // are atomics: the kernel's parameter fields and hostTempo (inside the kernel)
-// and TempoSourceHolder::isUserSet. The musical-context callback and the
-// interleave buffers are written only while the host does not render
+// and TempoSourceHolder::isUserSet. The musical-context callback and what the
+// render cycle owns are written only while the host does not render
 // (allocate / deallocate).
+//
+// The class is written by topic: construction, tempo, bypass and render
+// resources in WobblitudeAudioUnit.cpp; the parameter table, the mapping of
+// values to kernel fields and the tree in WobblitudeParameters.cpp; presets
+// and saved state in WobblitudePresetsAndState.cpp; the render cycle, which
+// owns what a render block captures, in WobblitudeRenderCycle.h/.cpp.
 
 #include <atomic>
 #include <cstdint>
@@ -19,15 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "audiounit/WobblitudeParameters.h"
+#include "audiounit/WobblitudePresets.h"
 #include "dsp/ParameterAddress.h"
 #include "dsp/WobblitudeDSPKernel.h"
 #include "platform/audio/AudioUnit.h"
-
-// One (address, value) pair of a factory preset.
-struct WobblitudePresetValue {
-  uint64_t address;
-  float value;
-};
 
 class WobblitudeAudioUnit : public au::AudioUnit {
  public:
@@ -110,31 +112,22 @@ class WobblitudeAudioUnit : public au::AudioUnit {
     // Written on allocate / deallocate, read by the render thread.
     au::MusicalContextBlock musicalContext;
   };
-  // Channel buffers of the interleaved case, sized on allocation.
-  struct InterleaveBuffers {
-    std::vector<float> inL, inR, outL, outR;
-  };
+  class RenderCycle;
+
+  // The mapping of one parameter value to the kernel field of its address
+  // (the value itself, the volume law, or the switch rule) and back; the
+  // write answers false for addresses that name no parameter. No allocation
+  // or lock: the render cycle applies its events with them.
+  static bool writeKernelField(WobblitudeDSPKernel& kernel, uint64_t address, float value);
+  static float readKernelField(const WobblitudeDSPKernel& kernel, uint64_t address);
 
   const std::shared_ptr<WobblitudeDSPKernel> dspKernel;
   const std::shared_ptr<TempoSourceHolder> tempoSourceHolder;
   const std::shared_ptr<ContextHolder> contextHolder;
-  const std::shared_ptr<InterleaveBuffers> interleaveBuffers;
+  // Closed until an allocation has fully succeeded, and again on deallocation.
+  const std::shared_ptr<RenderCycle> renderCycle_;
   std::shared_ptr<au::BusArray> _inputBusArray;
   std::shared_ptr<au::BusArray> _outputBusArray;
   std::shared_ptr<au::ParameterTree> _parameterTree;
   std::shared_ptr<au::Preset> _currentPreset;
 };
-
-// The fourteen parameters, in address order.
-struct WobblitudeParameterInfo {
-  ParameterAddress address;
-  const char* identifier;
-  const char* name;
-  au::ParameterUnit unit;
-  float startValue;
-};
-extern const WobblitudeParameterInfo kWobblitudeParameters[14];
-
-// The factory presets, by number.
-inline constexpr int kWobblitudeFactoryPresetCount = 7;
-extern const char* const kWobblitudeFactoryPresetNames[kWobblitudeFactoryPresetCount];

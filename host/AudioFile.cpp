@@ -1,10 +1,15 @@
 #include "host/AudioFile.h"
 
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +56,66 @@ int formatForPath(const std::string& path, bool* lossy) {
   if (ext == "mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   *lossy = false;
   return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+}
+
+// The temporary file that SIGINT, SIGTERM and SIGHUP remove before the
+// process ends. The handler only reads these; they are written while the
+// signals are blocked.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+std::array<char, PATH_MAX> pendingPath{};
+std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
+std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+
+extern "C" void removePendingAndEnd(int signal) {
+  if (hasPendingPath.load(std::memory_order_acquire)) ::unlink(pendingPath.data());
+  // The action was reset to the default on entry: raised again, the signal
+  // ends the process once this handler returns, with the usual status.
+  ::raise(signal);
+}
+
+// Blocks the ending signals on the calling thread for its lifetime, so that a
+// temporary file and its registration appear and go together. A thread
+// started meanwhile keeps them blocked for good, so they always reach the
+// thread that registers.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Call with the ending signals blocked. A signal the process was started
+// ignoring (nohup) stays ignored.
+void registerPending(const std::string& path) {
+  if (path.size() >= pendingPath.size()) return;
+  std::memcpy(pendingPath.data(), path.c_str(), path.size() + 1);
+  hasPendingPath.store(true, std::memory_order_release);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+    sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
+    if (previousActions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = removePendingAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(kEndingSignals[i], &action, nullptr);
+  }
+}
+
+// Call with the ending signals blocked.
+void unregisterPending() {
+  if (!hasPendingPath.load(std::memory_order_relaxed)) return;
+  hasPendingPath.store(false, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
+    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
 // A file read on a thread of its own, a few large chunks ahead of the
@@ -223,10 +288,13 @@ std::unique_ptr<Source> openFileSource(const std::string& path) {
     throw std::runtime_error(path + " has " + std::to_string(info.channels) +
                              " channels; auhost takes mono or stereo input");
   }
-  if (info.samplerate <= 0) {
+  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
     sf_close(file);
-    throw std::runtime_error(path + " has no valid sample rate");
+    throw std::runtime_error(path + " has a sample rate of " + std::to_string(info.samplerate) +
+                             " Hz; auhost takes " + std::to_string(kMinSampleRate) + " to " +
+                             std::to_string(kMaxSampleRate) + " Hz");
   }
+  const EndingSignalsBlocked blocked;  // for the reader thread
   return std::make_unique<FileSource>(file, info, path);
 }
 
@@ -234,12 +302,43 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {
   return std::make_unique<DemoSource>(sampleRate, seconds);
 }
 
+namespace {
+
+// The file `path` names through any chain of symbolic links; a link to a file
+// not made yet names that file.
+std::filesystem::path linkTarget(const std::string& path) {
+  std::filesystem::path p(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return p;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  throw std::runtime_error("cannot write " + path + ": too many levels of symbolic links");
+}
+
+// The permission bits the output gets: those of the file it replaces, or the
+// usual ones for a new file.
+mode_t outputMode(const std::string& target) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    return existing.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
 // The output's frames are gathered into large chunks, which a thread of its
 // own writes while the caller goes on rendering.
 struct OutputFile::Impl {
   static constexpr std::size_t kBehind = 8;  // chunks waiting to be written at most
 
-  std::string path, tempPath;
+  std::string path;        // as given, for messages
+  std::string targetPath;  // the file it names, through links
+  std::string tempPath;
   SNDFILE* file = nullptr;
   bool committed = false;
   std::vector<float> gathering;  // interleaved frames for the next chunk (caller's side)
@@ -318,31 +417,43 @@ OutputFile::OutputFile(const std::string& path, double sampleRate)
     throw std::runtime_error("cannot write " + path + ": format not available at " +
                              std::to_string(info.samplerate) + " Hz");
 
-  // The temporary file sits beside the output, so the final rename stays on one file system.
-  const std::filesystem::path target(path);
+  // The temporary file sits beside the file the output names, so the final
+  // rename stays on one file system and replaces that file, not a link to it.
+  const std::filesystem::path target = linkTarget(path);
+  impl_->targetPath = target.string();
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::string name = ".";
   name += target.filename().string();
   name += ".XXXXXX";
   std::string pattern = (dir / name).string();
-  const int fd = mkstemp(pattern.data());
+  int fd = -1;
+  {
+    const EndingSignalsBlocked blocked;
+    fd = mkstemp(pattern.data());
+    if (fd >= 0) registerPending(pattern);
+  }
   if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   impl_->tempPath = pattern;
   impl_->file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (!impl_->file) {
     const std::string why = sf_strerror(nullptr);
     ::close(fd);
+    const EndingSignalsBlocked blocked;
     std::remove(impl_->tempPath.c_str());
+    unregisterPending();
     throw std::runtime_error("cannot write " + path + ": " + why);
   }
   if (lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  const EndingSignalsBlocked blocked;  // for the writer thread
   impl_->writer = std::thread([impl = impl_.get()] { impl->writeBehind(); });
 }
 
 OutputFile::~OutputFile() {
   impl_->finish();
   if (impl_->file) sf_close(impl_->file);
+  const EndingSignalsBlocked blocked;
   if (!impl_->committed) std::remove(impl_->tempPath.c_str());
+  unregisterPending();
 }
 
 void OutputFile::write(const float* left, const float* right, uint32_t frames) {
@@ -370,13 +481,15 @@ void OutputFile::commit() {
   const int closed = sf_close(impl_->file);
   impl_->file = nullptr;
   if (closed != 0) throw std::runtime_error("cannot write " + impl_->path + ": close failed");
-  // mkstemp makes the file private; give it the usual permissions.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  std::filesystem::permissions(impl_->tempPath, static_cast<std::filesystem::perms>(0666 & ~mask));
-  if (std::rename(impl_->tempPath.c_str(), impl_->path.c_str()) != 0)
+  // mkstemp makes the file private; give it the permissions it replaces, or
+  // the usual ones.
+  std::filesystem::permissions(impl_->tempPath,
+                               static_cast<std::filesystem::perms>(outputMode(impl_->targetPath)));
+  const EndingSignalsBlocked blocked;
+  if (std::rename(impl_->tempPath.c_str(), impl_->targetPath.c_str()) != 0)
     throw std::runtime_error("cannot write " + impl_->path + ": " + std::strerror(errno));
   impl_->committed = true;
+  unregisterPending();
 }
 
 }  // namespace auhost

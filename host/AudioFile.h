@@ -19,19 +19,30 @@ class Source {
   virtual uint32_t read(float* left, float* right, uint32_t frames) = 0;
 };
 
-// A file libsndfile reads, mono (copied to both channels) or stereo. Throws
-// std::runtime_error with a one-line reason when it cannot be used.
+// The sample rates auhost takes from a file, in Hz: what an audio file
+// plausibly holds. The effect's delay lines hold a second of audio each, so a
+// header claiming a billion Hz would otherwise ask for gigabytes.
+inline constexpr int kMinSampleRate = 1;
+inline constexpr int kMaxSampleRate = 768000;
+
+// A file libsndfile reads, mono (copied to both channels) or stereo, at a
+// rate from kMinSampleRate to kMaxSampleRate. Throws std::runtime_error with
+// a one-line reason when it cannot be used.
 std::unique_ptr<Source> openFileSource(const std::string& path);
 
 // A few seconds of a plucked chord, made in code.
 std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double seconds = 6.0);
 
 // Writes stereo frames into a temporary file beside `path`, which becomes
-// `path` only on commit(); dropped without commit, it leaves nothing behind.
-// Frames are gathered and written in large chunks, so a write error may be
-// reported by a later write or by commit().
+// `path` only on commit(); dropped without commit, or when SIGINT, SIGTERM or
+// SIGHUP ends the process, it leaves nothing behind (the signal then ends the
+// process as it would have). A `path` that is a symbolic link is written
+// through: the file it points to is replaced, and the link stays. A replaced
+// file keeps its permission bits. Frames are gathered and written in large
+// chunks, so a write error may be reported by a later write or by commit().
 // The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
-// 32-bit float WAV when there is none or it is not known.
+// 32-bit float WAV when there is none or it is not known. One output file at
+// a time.
 class OutputFile {
  public:
   // Throws std::runtime_error when the file cannot be created.

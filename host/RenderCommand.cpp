@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -131,6 +132,10 @@ std::shared_ptr<au::Parameter> findParameter(au::ParameterTree& tree, const std:
 int runRender(const GlobalOptions& global, const Args& args) {
   const RenderOptions o = parseRenderArgs(args);
   const std::string output = o.files.back();
+  // The same file through any path or link: writing it would destroy the input.
+  std::error_code ec;
+  if (o.files.size() == 2 && std::filesystem::equivalent(o.files[0], output, ec))
+    throw UsageError("OUTPUT " + output + " is the input file; choose another OUTPUT");
 
   // Everything that can be checked is checked before the output is touched.
   std::unique_ptr<Source> source =

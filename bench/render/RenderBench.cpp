@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "audiounit/WobblitudeAudioUnit.h"
+#include "tests/support/RenderBuffers.h"
 
 extern char** environ;
 
@@ -83,7 +84,7 @@ void renderCycles(benchmark::State& state, std::shared_ptr<WobblitudeDSPKernel> 
   auto unit = makeUnit(std::move(kernel));
   const au::RenderBlock render = unit->renderBlock();
   std::vector<float> inL = signal(kBlock, 0.01f), inR = signal(kBlock, 0.013f);
-  std::vector<float> l(kBlock), r(kBlock), both(2 * kBlock);
+  StereoRenderBuffers buffers(kBlock);
   const au::PullInputBlock pull = [&](au::RenderActionFlags*, const au::TimeStamp*, uint32_t n,
                                       int64_t, au::BufferList* io) {
     if (io->mNumberBuffers == 2) {
@@ -95,15 +96,7 @@ void renderCycles(benchmark::State& state, std::shared_ptr<WobblitudeDSPKernel> 
     }
     return au::status::ok;
   };
-  au::BufferList list;
-  if (interleaved) {
-    list.mNumberBuffers = 1;
-    list.mBuffers[0] = {2, 2 * kBlock * sizeof(float), both.data()};
-  } else {
-    list.mNumberBuffers = 2;
-    list.mBuffers[0] = {1, kBlock * sizeof(float), l.data()};
-    list.mBuffers[1] = {1, kBlock * sizeof(float), r.data()};
-  }
+  au::BufferList list = buffers.list(interleaved);
   au::TimeStamp ts;
   for (auto _ : state) {
     au::RenderActionFlags flags = 0;

@@ -65,10 +65,20 @@ void AudioUnit::checkChannelCapabilities() {
 }
 
 void AudioUnit::allocateRenderResources() {
+  beginRenderResources();
+  commitRenderResources();
+}
+
+void AudioUnit::beginRenderResources() {
+  allocated_ = false;
+  gate_->allocated.store(false, std::memory_order_release);
   fault::check(fault::Point::allocateRenderResources);
   checkChannelCapabilities();
   gate_->internal = internalRenderBlock();
   gate_->maximumFrames = maximumFramesToRender_;
+}
+
+void AudioUnit::commitRenderResources() {
   allocated_ = true;
   gate_->allocated.store(true, std::memory_order_release);
 }

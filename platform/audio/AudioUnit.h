@@ -64,9 +64,9 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   }
 
   bool renderResourcesAllocated() const { return allocated_; }
-  // Base part: checks every bus format against channelCapabilities() and
-  // fetches internalRenderBlock() for renderBlock(). Throws on failure and
-  // stays unallocated.
+  // Base part: checks every bus format against channelCapabilities(),
+  // fetches internalRenderBlock() for renderBlock() and marks the unit
+  // allocated. Throws on failure and leaves the unit unallocated.
   virtual void allocateRenderResources();
   virtual void deallocateRenderResources();
   virtual void reset();
@@ -97,6 +97,15 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   virtual std::vector<std::shared_ptr<Preset>> factoryPresets();
   virtual std::shared_ptr<Preset> currentPreset();
   virtual void setCurrentPreset(std::shared_ptr<Preset> preset);
+
+ protected:
+  // [main thread] allocateRenderResources in two steps, for a subclass that
+  // builds more of its own after the base part: beginRenderResources marks
+  // the unit unallocated, then checks and fetches as above (throws on
+  // failure); commitRenderResources marks it allocated, once everything has
+  // succeeded.
+  void beginRenderResources();
+  void commitRenderResources();
 
  private:
   struct RenderGate;

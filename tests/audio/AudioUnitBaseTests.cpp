@@ -100,6 +100,16 @@ TEST_F(BaseUnit, InjectedFaultsFireOnceAtTheirPass) {
   EXPECT_NO_THROW(u.allocateRenderResources());
 }
 
+TEST_F(BaseUnit, AFailedReallocationLeavesTheUnitUnallocated) {
+  StereoUnit u;
+  u.allocateRenderResources();
+  au::fault::arm(au::fault::Point::allocateRenderResources, au::Error(-4, "alloc"));
+  EXPECT_THROW(u.allocateRenderResources(), au::Error);
+  EXPECT_FALSE(u.renderResourcesAllocated());
+  EXPECT_EQ(render(u, 16, &list), au::status::uninitialized);
+  EXPECT_EQ(*u.calls, 0);
+}
+
 TEST(Format, StandardFormatsAreFloatNonInterleavedAndInvalidOnesAreRefused) {
   const auto f = au::Format::standard(44100, 2);
   ASSERT_TRUE(f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/audiounit/UnitTestSupport.h"
+#include "tests/support/RenderBuffers.h"
 
 TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
   UnitWithKernel u;
@@ -43,7 +44,7 @@ TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
     writing = false;
   });
 
-  std::vector<float> left(kFrames), right(kFrames), interleaved(2 * kFrames);
+  StereoRenderBuffers buffers(kFrames);
   const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames,
                                      int64_t, au::BufferList* io) {
     for (uint32_t b = 0; b < io->mNumberBuffers; ++b) {
@@ -60,15 +61,7 @@ TEST(Concurrency, WritingWhileRenderingIsRaceFreeAndTheOutputStaysFinite) {
     event.parameter.eventType = au::RenderEventType::parameter;
     event.parameter.parameterAddress = static_cast<uint64_t>(cycles % 14);
     event.parameter.value = static_cast<float>(cycles % 5) / 4.0f;
-    au::BufferList list;
-    if (cycles % 2) {
-      list.mNumberBuffers = 1;
-      list.mBuffers[0] = {2, 2 * kFrames * sizeof(float), interleaved.data()};
-    } else {
-      list.mNumberBuffers = 2;
-      list.mBuffers[0] = {1, kFrames * sizeof(float), left.data()};
-      list.mBuffers[1] = {1, kFrames * sizeof(float), right.data()};
-    }
+    au::BufferList list = buffers.list(cycles % 2);
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
     ASSERT_EQ(render(&flags, &ts, kFrames, 0, &list, &event, &pull), 0);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/audiounit/UnitTestSupport.h"
 
@@ -215,4 +217,49 @@ TEST_F(Presets, AStateFromADocumentWithATempoDoesNotResurfaceAfterAHostTempo) {
   ASSERT_EQ(renderCycleWithHostTempo(100), 0);
   EXPECT_FALSE(unit->fullStateForDocument()->count("wobblitude_user_tempo"));
   EXPECT_FALSE(unit->fullState()->count("wobblitude_user_tempo"));
+}
+
+TEST_F(Presets, RestoredValuesAreLimitedToTheirParametersRanges) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    const char* id;
+    Value value;
+    uint64_t address;
+    float expected;
+  };
+  const Case cases[] = {
+      {"volume far above", "volume", Value(39.0f), 6, 1.0f},
+      {"volume above", "volume", Value(5), 6, 1.0f},
+      {"volume below", "volume", Value(-8.0), 6, 0.0f},
+      {"knob above", "bite", Value(1.5f), 0, 1.0f},
+      {"knob below", "tilt", Value(-0.25f), 5, 0.0f},
+      {"too large for a float", "curve", Value(1e300), 1, 1.0f},
+      {"minus infinity", "haze", Value(-inf), 2, 0.0f},
+      {"switch above", "bypass", Value(7.0f), 7, 1.0f},
+      {"in range, unchanged", "scrub", Value(0.3f), 4, 0.3f},
+  };
+  for (const auto& c : cases) {
+    UnitWithKernel fresh;
+    fresh.unit->setFullState(withParams({{c.id, c.value}}));
+    EXPECT_EQ(fresh.param(c.address)->value(), c.expected) << c.what;
+    const auto saved = fresh.unit->fullState();
+    EXPECT_EQ(*saved->at("wobblitude_params").dictionary()->at(c.id).float32(), c.expected)
+        << c.what;
+  }
+
+  // A NaN restores nothing for its parameter; the others are restored.
+  unit->setFullState(withParams({{"bite", Value(std::nanf(""))}, {"curve", Value(0.25f)}}));
+  EXPECT_EQ(param(0)->value(), 0.5f);
+  EXPECT_EQ(param(1)->value(), 0.25f);
+}
+
+TEST_F(Presets, ABypassedStateWithAnOutOfRangeVolumePassesTheInputAtFullGain) {
+  unit->setFullState(withParams({{"volume", Value(39.0f)}, {"bypass", Value(1.0f)}}));
+  unit->allocateRenderResources();
+  std::vector<float> left = {0.5f, -0.25f, 0.0f, 1.0f}, right = {0.0f, 0.125f, -1.0f, 0.75f};
+  const std::vector<float> inL = left, inR = right;
+  kernel->process(left.data(), right.data(), left.data(), right.data(), 4);
+  EXPECT_EQ(left, inL);
+  EXPECT_EQ(right, inR);
 }

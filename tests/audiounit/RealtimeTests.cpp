@@ -2,31 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "tests/audiounit/AllocationHook.h"
 #include "tests/audiounit/UnitTestSupport.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Replacements of the global allocation functions; malloc and free pair up,
-// which GCC cannot see through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/support/RenderBuffers.h"
 
 TEST(Realtime, RenderCyclesAllocateNothing) {
   UnitWithKernel u;
@@ -41,7 +21,7 @@ TEST(Realtime, RenderCyclesAllocateNothing) {
   const au::RenderBlock render = u.unit->renderBlock();
   const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
                                      int64_t, au::BufferList*) { return au::status::ok; };
-  std::vector<float> left(kFrames, 0.1f), right(kFrames, -0.1f), interleaved(2 * kFrames, 0.2f);
+  StereoRenderBuffers buffers(kFrames, 0.1f);
   au::RenderEvent events[3]{};
   for (int i = 0; i < 3; ++i) {
     events[i].parameter.eventType = au::RenderEventType::parameter;
@@ -49,21 +29,13 @@ TEST(Realtime, RenderCyclesAllocateNothing) {
     if (i < 2) events[i].parameter.next = &events[i + 1];
   }
 
-  const long before = allocations.load();
+  const long before = allocation_hook::count();
   for (int cycle = 0; cycle < 200; ++cycle) {
     for (auto& e : events) e.parameter.value = static_cast<float>(cycle % 4) / 3.0f;
-    au::BufferList list;
-    if (cycle % 2) {
-      list.mNumberBuffers = 1;
-      list.mBuffers[0] = {2, 2 * kFrames * sizeof(float), interleaved.data()};
-    } else {
-      list.mNumberBuffers = 2;
-      list.mBuffers[0] = {1, kFrames * sizeof(float), left.data()};
-      list.mBuffers[1] = {1, kFrames * sizeof(float), right.data()};
-    }
+    au::BufferList list = buffers.list(cycle % 2);
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
     ASSERT_EQ(render(&flags, &ts, kFrames, 0, &list, events, &pull), 0);
   }
-  EXPECT_EQ(allocations.load() - before, 0);
+  EXPECT_EQ(allocation_hook::count() - before, 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "platform/audio/Error.h"
@@ -260,8 +261,8 @@ TEST_F(Rendering, ACycleLongerThanTheAllocatedFramesIsRefusedUnprocessed) {
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
     Buffers early(channels, 8);  // nothing allocated yet
-    EXPECT_EQ(block(&flags, &ts, 8, 0, &early.list, nullptr, &pull),
-              au::status::tooManyFramesToProcess);
+    EXPECT_EQ(block(&flags, &ts, 8, 0, &early.list, nullptr, &pull), au::status::uninitialized);
+    EXPECT_EQ(early.data[0], std::vector<float>(channels[0] * 8, -7.0f));
     fresh.unit->allocateRenderResources();
     Buffers b(channels, kMaxFrames + 1);
     EXPECT_EQ(block(&flags, &ts, kMaxFrames + 1, 0, &b.list, nullptr, &pull),
@@ -292,11 +293,22 @@ TEST_F(Rendering, AllocationGivesTheOutputTheInputFormatAndSizesTheKernel) {
   }
 }
 
+// The host's musical-context callback holds this token: its use count tells
+// whether the unit keeps a copy of the callback.
+using ContextToken = std::shared_ptr<int>;
+au::MusicalContextBlock contextHolding(ContextToken token) {
+  return [token](double* bpm, double*, int64_t*, double*, int64_t*, double*) {
+    *bpm = 96;
+    return true;
+  };
+}
+
 TEST_F(Rendering, AFailedAllocationStoresNoContextAndLeavesTheKernelAlone) {
   for (auto point : {au::fault::Point::busSetFormat, au::fault::Point::allocateRenderResources}) {
     UnitWithKernel fresh;
     fresh.unit->inputBusses()->at(0)->setFormat(*au::Format::standard(48000, 2));
-    fresh.unit->setMusicalContextBlock(contextReporting(true, 96));
+    const auto token = std::make_shared<int>();
+    fresh.unit->setMusicalContextBlock(contextHolding(token));  // the unit's own copy: 2 uses
     au::fault::arm(point, au::Error(-77, "refused"));
     try {
       fresh.unit->allocateRenderResources();
@@ -306,22 +318,29 @@ TEST_F(Rendering, AFailedAllocationStoresNoContextAndLeavesTheKernelAlone) {
     }
     EXPECT_EQ(fresh.kernel->allocateCalls, 0);
     EXPECT_FALSE(fresh.unit->renderResourcesAllocated());
+    EXPECT_EQ(token.use_count(), 2);  // no copy in the render cycle
     Buffers none({}, 0);
     au::RenderActionFlags flags = 0;
     au::TimeStamp ts;
-    EXPECT_EQ(fresh.unit->internalRenderBlock()(&flags, &ts, 8, 0, &none.list, nullptr, &pull), 0);
+    EXPECT_EQ(fresh.unit->internalRenderBlock()(&flags, &ts, 8, 0, &none.list, nullptr, &pull),
+              au::status::uninitialized);
     EXPECT_EQ(fresh.unit->effectiveTempo(), 120.0);
     au::fault::disarmAll();
   }
 }
 
 TEST_F(Rendering, DeallocationDropsTheMusicalContextAndResetsTheKernel) {
-  unit->setMusicalContextBlock(contextReporting(true, 96));
+  const auto token = std::make_shared<int>();
+  unit->setMusicalContextBlock(contextHolding(token));
   unit->allocateRenderResources();
+  EXPECT_EQ(token.use_count(), 3);
   unit->deallocateRenderResources();
+  EXPECT_EQ(token.use_count(), 2);
   EXPECT_EQ(kernel->resetCalls, 1);
-  Buffers none({}, 0);
-  EXPECT_EQ(cycle(none, 8), 0);
+  Buffers b({1, 1}, 8);
+  EXPECT_EQ(cycle(b, 8), au::status::uninitialized);  // not allocated: nothing is touched
+  EXPECT_EQ(b.data[0], std::vector<float>(8, -7.0f));
+  EXPECT_EQ(pullCalls, 0);
   EXPECT_EQ(unit->effectiveTempo(), 120.0);
   unit->reset();
   EXPECT_EQ(kernel->resetCalls, 2);

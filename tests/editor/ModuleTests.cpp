@@ -13,6 +13,7 @@
 #include "platform/audio/Fault.h"
 #include "platform/ui/MainQueue.h"
 #include "platform/ui/ViewController.h"
+#include "tests/support/RenderBuffers.h"
 
 namespace {
 
@@ -59,11 +60,8 @@ TEST_F(Module, MakesAUnitThatRenders) {
 
   unit->setMaximumFramesToRender(128);
   unit->allocateRenderResources();
-  std::vector<float> l(128, 0.25f), r(128, -0.25f);
-  au::BufferList list;
-  list.mNumberBuffers = 2;
-  list.mBuffers[0] = {1, 128 * sizeof(float), l.data()};
-  list.mBuffers[1] = {1, 128 * sizeof(float), r.data()};
+  StereoRenderBuffers buffers(128, 0.25f);
+  au::BufferList list = buffers.list(false);
   const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
                                      int64_t, au::BufferList*) { return au::status::ok; };
   au::RenderActionFlags flags = 0;

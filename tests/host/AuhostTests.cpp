@@ -6,14 +6,19 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -86,27 +91,48 @@ struct Auhost : ::testing::Test {
   }
   ~Auhost() override { fs::remove_all(dir); }
 
-  Outcome run(std::vector<std::string> args) {
+  // Starts auhost with its output and errors going to files in the folder
+  // (outside it), and the usual action for every signal.
+  pid_t start(std::vector<std::string> args) {
     args.insert(args.begin(), WOB_AUHOST_PATH);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
+    return pid;
+  }
+
+  // Waits for a started auhost; the raw wait status comes back in *status.
+  Outcome finish(pid_t pid, int* rawStatus = nullptr) {
     int status = 0;
     waitpid(pid, &status, 0);
-    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
+    if (rawStatus) *rawStatus = status;
+    Outcome r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(outPath()), slurp(errPath())};
+    fs::remove(outPath());
+    fs::remove(errPath());
     return r;
   }
+
+  Outcome run(std::vector<std::string> args) { return finish(start(std::move(args))); }
+
+  fs::path outPath() const { return fs::path(dir.string() + "_stdout.txt"); }
+  fs::path errPath() const { return fs::path(dir.string() + "_stderr.txt"); }
 
   // Files in the directory other than `keep`.
   std::vector<std::string> others(const std::vector<std::string>& keep) const {
@@ -244,4 +270,95 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
     EXPECT_FALSE(fs::exists(out)) << c.what;
     EXPECT_EQ(others({"in.wav", "three.wav", "text.wav"}), std::vector<std::string>{}) << c.what;
   }
+}
+
+TEST_F(Auhost, SampleRatesOutsideOneHertzTo768KilohertzAreRefused) {
+  const std::string out = (dir / "out.wav").string();
+  for (int rate : {500000000, 999999999, 768001}) {
+    const std::string in = (dir / "in.wav").string();
+    writeAudio(in, tone(rate, 1, 16), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto began = std::chrono::steady_clock::now();
+    const Outcome r = run({"render", in, out});
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << rate;
+    EXPECT_EQ(r.status, 1) << rate;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << rate << ": " << r.err;
+    EXPECT_NE(r.err.find("sample rate of " + std::to_string(rate) + " Hz"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("1 to 768000 Hz"), std::string::npos) << r.err;
+    EXPECT_EQ(others({"in.wav"}), std::vector<std::string>{}) << rate;
+  }
+  for (int rate : {1, 768000}) {
+    writeAudio(dir / "in.wav", tone(rate, 2, 64), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const Outcome r = run({"render", (dir / "in.wav").string(), out});
+    ASSERT_EQ(r.status, 0) << rate << ": " << r.err;
+    EXPECT_EQ(readAudio(out).rate, rate);
+    EXPECT_EQ(readAudio(out).frames(), 64);
+  }
+}
+
+TEST_F(Auhost, AnOutputThatNamesTheInputFileIsRefusedAndTheInputKept) {
+  writeAudio(dir / "in.wav", tone(44100, 2, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(dir / "in.wav", dir / "link.wav");
+  fs::create_hard_link(dir / "in.wav", dir / "hard.wav");
+  const std::string original = slurp(dir / "in.wav");
+  const std::string in = (dir / "in.wav").string();
+  for (const fs::path& output :
+       {dir / "in.wav", dir / "sub" / ".." / "in.wav", dir / "link.wav", dir / "hard.wav"}) {
+    const Outcome r = run({"render", in, output.string()});
+    EXPECT_NE(r.status, 0) << output;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << output << ": " << r.err;
+    EXPECT_NE(r.err.find("the input file"), std::string::npos) << r.err;
+    EXPECT_TRUE(slurp(dir / "in.wav") == original) << output;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+    EXPECT_EQ(others({"in.wav", "link.wav", "hard.wav", "sub"}), std::vector<std::string>{});
+  }
+}
+
+TEST_F(Auhost, ASignalDuringARenderLeavesNoTemporaryFileBehind) {
+  // Half a minute of input rendered a frame at a time: long enough to interrupt.
+  writeAudio(dir / "in.wav", tone(44100, 1, 44100 * 30), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    const pid_t pid =
+        start({"render", "--block", "1", (dir / "in.wav").string(), (dir / "out.wav").string()});
+    // The temporary file appears once the render has begun.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (others({"in.wav"}).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(others({"in.wav"}).size(), 1u) << strsignal(signal);
+    kill(pid, signal);
+    int status = 0;
+    finish(pid, &status);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal);
+    EXPECT_EQ(others({"in.wav"}), std::vector<std::string>{}) << strsignal(signal);
+  }
+}
+
+TEST_F(Auhost, AReplacedOutputKeepsItsPermissionsAndALinkedOutputItsLink) {
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string in = (dir / "in.wav").string();
+  for (auto mode : {fs::perms(0600), fs::perms(0660), fs::perms(0755)}) {
+    std::ofstream(dir / "out.wav") << "old\n";
+    fs::permissions(dir / "out.wav", mode);
+    const Outcome r = run({"render", in, (dir / "out.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(int(fs::status(dir / "out.wav").permissions()), int(mode)) << std::oct << int(mode);
+    EXPECT_EQ(readAudio(dir / "out.wav").frames(), 300);
+  }
+
+  // A link to an existing file and a link to a file yet to be made.
+  fs::create_directories(dir / "real");
+  std::ofstream(dir / "real" / "target.wav") << "old\n";
+  fs::create_symlink(fs::path("real") / "target.wav", dir / "link.wav");
+  fs::create_symlink(dir / "real" / "new.wav", dir / "dangling.wav");
+  for (const char* link : {"link.wav", "dangling.wav"}) {
+    const Outcome r = run({"render", in, (dir / link).string()});
+    ASSERT_EQ(r.status, 0) << link << ": " << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_EQ(readAudio(dir / link).frames(), 300) << link;
+  }
+  EXPECT_EQ(readAudio(dir / "real" / "target.wav").frames(), 300);
+  EXPECT_EQ(readAudio(dir / "real" / "new.wav").frames(), 300);
+  for (const auto& e : fs::directory_iterator(dir / "real"))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
