@@ -50,23 +50,29 @@ class WobblitudeAudioUnit : public au::AudioUnit {
                                                      std::shared_ptr<WobblitudeDSPKernel> kernel);
   ~WobblitudeAudioUnit() override;
 
-  // Tempo in beats per minute, the kernel's hostTempo; both answer the same.
+  // [any thread] Tempo in beats per minute, the kernel's hostTempo; both answer the same.
   virtual double currentTempo();
   virtual double effectiveTempo();
   virtual TempoSource tempoSource();
-  // Clamps to 20 ... 300 (a NaN gives 20) and makes the source `user`.
+  // [main thread] Clamps to 20 ... 300 (a NaN gives 20) and makes the source `user`.
   virtual void setUserTempo(double bpm);
 
+  // [main thread] Busses and the parameter tree.
   std::shared_ptr<au::BusArray> inputBusses() override { return _inputBusArray; }
   std::shared_ptr<au::BusArray> outputBusses() override { return _outputBusArray; }
   std::shared_ptr<au::ParameterTree> parameterTree() override { return _parameterTree; }
   void setParameterTree(std::shared_ptr<au::ParameterTree> tree) override;
 
+  // [main thread] The block itself runs on the render thread and captures only
+  // the render cycle, never the unit.
   au::RenderBlock internalRenderBlock() override;
+  // [main thread] Not while the host renders.
   void allocateRenderResources() override;
   void deallocateRenderResources() override;
   void reset() override;
 
+  // [main thread] Presets and saved state; parameter writes reach the kernel
+  // through the tree.
   std::vector<std::shared_ptr<au::Preset>> factoryPresets() override;
   std::shared_ptr<au::Preset> currentPreset() override { return _currentPreset; }
   void setCurrentPreset(std::shared_ptr<au::Preset> preset) override;
@@ -77,18 +83,21 @@ class WobblitudeAudioUnit : public au::AudioUnit {
   std::optional<plist::Dictionary> fullStateForDocument() override;
   void setFullStateForDocument(const std::optional<plist::Dictionary>& state) override;
 
+  // [any thread] Fixed properties and the bypass switch.
   std::vector<int> channelCapabilities() override { return {2, 2}; }
   double latency() override { return 0.0; }
   double tailTime() override { return 0.0; }
   bool shouldBypassEffect() override;
   void setShouldBypassEffect(bool bypass) override;
 
+  // [main thread]
   void setupParameterTree();
-  // Writes one parameter into the kernel and runs its parametersChanged;
+  // [any thread] Writes one parameter into the kernel and runs its parametersChanged;
   // addresses of 14 and above are ignored.
   void setKernelParameter(uint64_t address, float value);
-  // One parameter as the tree shows it; 0 for addresses of 14 and above.
+  // [any thread] One parameter as the tree shows it; 0 for addresses of 14 and above.
   float getKernelParameter(uint64_t address);
+  // [main thread] Writes every parameter into the kernel again.
   void syncKernelParameters();
 
   // The signal processor, for tests and benchmarks.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audiounit/WobblitudeAudioUnit.h"
+#include "dsp/ParameterLaws.h"
 
 using au::ParameterUnit;
 
@@ -29,19 +30,6 @@ const WobblitudeParameterInfo kWobblitudeParameters[14] = {
 namespace {
 
 constexpr uint64_t kParameterCount = 14;
-
-// Volume law: parameter v <-> linear gain (10^v - 1) / 9, in single precision.
-float volumeGain(float v) {
-  return (exp10f(v) + (-1.0f)) / 9.0f;
-}
-float volumeValue(float gain) {
-  const float scaled = gain * 9.0f;  // the product first, then the sum: no fused multiply-add
-  return log10f(scaled + 1.0f);
-}
-
-bool switchOn(float v) {
-  return v > 0.5f;
-}  // a NaN is off
 
 }  // namespace
 
@@ -153,7 +141,7 @@ void WobblitudeAudioUnit::setupParameterTree() {
   _parameterTree->setImplementorStringFromValueCallback(
       [](au::Parameter& p, const float* value) -> std::string {
         const float v = value ? *value : p.value();
-        if (p.unit() == ParameterUnit::boolean) return v > 0.5f ? "On" : "Off";
+        if (p.unit() == ParameterUnit::boolean) return switchOn(v) ? "On" : "Off";
         char text[64];
         std::snprintf(text, sizeof text, "%.3f", static_cast<double>(v));
         return text;

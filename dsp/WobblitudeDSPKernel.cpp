@@ -2,6 +2,7 @@
 
 #include "dsp/DenormalGuard.h"
 #include "dsp/LfoGain.h"
+#include "dsp/ParameterLaws.h"
 #include "dsp/SoftClip.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ double wrappedPhase(double p, double start) noexcept {
 }  // namespace
 
 WobblitudeDSPKernel::WobblitudeDSPKernel()
-    : volume_{(::exp10f(0.7f) + (-1.0f)) / 9.0f} {  // the volume law at the default 0.7
+    : volume_{volumeGain(0.7f)} {  // the volume law at the default 0.7
   publishedShapes_.store(Shapes{fluxL_.shape(), fluxR_.shape()});
   publishedShapes_.loadIfNew(renderShapes_, shapesSeen_);
 }

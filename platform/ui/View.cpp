@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Constraint.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Snapshot.h"
@@ -181,7 +182,10 @@ void View::setNeedsLayout(bool needs) {
   if (needs && window_) window_->setViewsNeedDisplay(true);
 }
 
-void View::layout() {}
+void View::layout() {
+  // Subviews placed by layout constraints.
+  Constraint::layoutSubviewsOfView(*this);
+}
 
 void View::layoutSubtreeIfNeeded() {
   if (needsLayout_) {

@@ -126,8 +126,9 @@ class View : public std::enable_shared_from_this<View> {
 
   bool needsLayout() const { return needsLayout_; }
   void setNeedsLayout(bool needs);
-  // Lays out the view's subviews. The base does nothing; subclasses override
-  // it (calling the base) to place their subviews.
+  // Lays out the view's subviews. The base places the subviews that layout
+  // constraints place (see Constraint.h); subclasses override it (calling
+  // the base) to place their subviews.
   virtual void layout();
   // Runs layout() on this view and then on its subviews wherever it is
   // needed, top down.

@@ -42,15 +42,18 @@ double defaultScale() {
   return s >= 1 && s <= 4 ? s : 1.0;
 }
 
+// The registries below are never destroyed: a window that a static object
+// owns (a program's delegate) is released during exit, after function
+// statics are gone, and still takes itself out of them.
 std::vector<std::shared_ptr<Window>>& shownWindows() {
-  static std::vector<std::shared_ptr<Window>> list;
-  return list;
+  static auto* list = new std::vector<std::shared_ptr<Window>>;
+  return *list;
 }
 
 // Every window with an SDL window, for routing SDL events.
 std::vector<Window*>& sdlWindows() {
-  static std::vector<Window*> list;
-  return list;
+  static auto* list = new std::vector<Window*>;
+  return *list;
 }
 
 Window*& currentKeyWindow() {
@@ -61,6 +64,11 @@ Window*& currentKeyWindow() {
 Window::KeyHandler& applicationKeyHandler() {
   static Window::KeyHandler handler;
   return handler;
+}
+
+Window::MenuBarProvider& menuBarProvider() {
+  static Window::MenuBarProvider provider;
+  return provider;
 }
 
 std::vector<std::function<void(Window&)>>& closeObservers() {
@@ -79,9 +87,9 @@ void initSDL() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Cairo draws every pixel: the window surface is a plain framebuffer. An
-  // accelerated one would make SDL replace the X window with a GL-capable one
-  // at the first draw, after the window was shown under its first id.
+  // Plain window surfaces: an accelerated one makes SDL destroy and create
+  // the window again (with an OpenGL visual) on its first frame, after it is
+  // shown.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
@@ -153,6 +161,8 @@ Window::Window(const gfx::Rect& contentRect, unsigned styleMask, BackingStoreTyp
       backend_(std::make_unique<Backend>()) {
   backend_->headless = headlessDefault();
   if (backend_->headless) scale_ = 1.0;
+  if (const MenuBarProvider provider = menuBarProvider())
+    if (auto bar = provider(*this)) setMenuBarView(std::move(bar));
 }
 
 Window::~Window() {
@@ -227,6 +237,10 @@ void Window::setMenuBarView(std::shared_ptr<View> view) {
     menuBarView_->updateOnScreen();
   }
   layoutContent();
+}
+
+void Window::setMenuBarProvider(MenuBarProvider provider) {
+  menuBarProvider() = std::move(provider);
 }
 
 void Window::setOverlayView(std::shared_ptr<View> view) {

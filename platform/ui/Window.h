@@ -112,6 +112,11 @@ class Window : public std::enable_shared_from_this<Window> {
   void setMenuBarView(std::shared_ptr<View> view);
   const std::shared_ptr<View>& menuBarView() const { return menuBarView_; }
   double menuBarHeight() const;
+  // Makes the menu-bar view of every window made from now on (null, or a
+  // provider answering null: none). The application sets it with its main
+  // menu, so that a window has its bar before it is centred and shown.
+  using MenuBarProvider = std::function<std::shared_ptr<View>(Window& window)>;
+  static void setMenuBarProvider(MenuBarProvider provider);
 
   // An optional view above everything else (content and menu bar), its
   // frame in window coordinates: for pop-up menus and the like. It is asked

@@ -1,3 +1,4 @@
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -64,12 +65,13 @@ TEST_F(Headless, AMenuBarSitsAboveTheContentAndTheApplicationSeesKeysFirst) {
   EXPECT_EQ(seen, (std::vector<std::string>{"q"}));
   ui::Window::setApplicationKeyHandler(nullptr);
 
-  int closed = 0;
-  ui::Window::addCloseObserver([&](ui::Window& w) {
-    if (&w == window.get()) ++closed;
+  // Observers stay registered for the process, so this one owns what it counts.
+  auto closed = std::make_shared<int>(0);
+  ui::Window::addCloseObserver([closed, target = window.get()](ui::Window& w) {
+    if (&w == target) ++*closed;
   });
   window->performClose();
-  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(*closed, 1);
   EXPECT_TRUE(ui::Window::windows().empty());
 }
 
