@@ -187,8 +187,10 @@ class WobblitudeAUViewControllerMac : public ui::ViewController,
  protected:
   // Numbers the tree's notifications per address, so that an update can
   // tell whether a later one for the same address is on its way. Shared by
-  // the editor and its observer; written on the notifying thread, read on
-  // the main thread.
+  // the editor and its observer. Each counter is advanced (fetch_add) by
+  // whichever thread notifies and read on the main thread, relaxed: it is
+  // only compared with the number its own notification took, and the main
+  // queue itself orders the updates.
   struct NotificationSerials {
     static constexpr uint64_t kAddresses = 14;
     std::array<std::atomic<uint64_t>, kAddresses> latest{};

@@ -26,8 +26,8 @@ namespace {
 
 using Editor = WobblitudeAUViewControllerMac;
 
-const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
-                                            au::fourCC("Wobb"), 0, 0};
+const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"), au::fourCC("Wobb"),
+                                            0, 0};
 
 // One editor with a unit and a loaded view, made once.
 Editor& editor() {

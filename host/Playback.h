@@ -66,7 +66,8 @@ class Playback {
   bool audioInitialised_ = false;
   std::string error_;
 
-  // Render-thread state, sized before the device starts.
+  // Render-thread state, sized before the device starts; the main thread
+  // touches it only while the device is closed.
   au::RenderBlock renderBlock_;
   au::PullInputBlock pull_;
   std::vector<float> outL_, outR_;
@@ -76,6 +77,8 @@ class Playback {
   uint64_t cycleStart_ = 0;
   au::TimeStamp timestamp_;
 
+  // Written by the render thread, read (and the failure cleared) by the main
+  // thread; relaxed: each is a lone value that orders nothing else.
   std::atomic<int> renderFailure_{0};
   std::atomic<uint64_t> framesPlayed_{0};
 };

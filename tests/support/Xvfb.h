@@ -142,8 +142,9 @@ class Xvfb {
       return false;
     }
     pid_ = pid;
-    display_ = ":";
-    display_ += number.substr(0, end);  // (not ":" + ...: a false -Wrestrict in GCC 12)
+    // Built by insertion: assigning ":" first trips a false -Wrestrict in GCC 12.
+    display_ = number.substr(0, end);
+    display_.insert(display_.begin(), ':');
     setenv("DISPLAY", display_.c_str(), 1);
     return true;
   }
