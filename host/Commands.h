@@ -15,8 +15,10 @@ using Args = std::vector<std::string>;
 
 int runRender(const GlobalOptions& options, const Args& args);
 int runParams(const GlobalOptions& options, const Args& args);
+int runEditor(const GlobalOptions& options, const Args& args);
 
 extern const char* const kRenderUsage;
 extern const char* const kParamsUsage;
+extern const char* const kEditorUsage;
 
 }  // namespace auhost

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"render", "render an audio file (or the demo signal) through the effect", auhost::kRenderUsage,
      auhost::runRender},
     {"params", "list the parameters and factory presets", auhost::kParamsUsage, auhost::runParams},
+    {"editor", "show the editor while the effect plays, or draw it into a PNG",
+     auhost::kEditorUsage, auhost::runEditor},
 };
 
 void printUsage(std::FILE* out) {

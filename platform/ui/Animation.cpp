@@ -135,7 +135,10 @@ void Animation::step(double now) {
       finish(a.group);
       continue;
     }
-    const double t = std::clamp((now - a.start) / a.duration, 0.0, 1.0);
+    // Done at start + duration exactly, the time nextStepTime asks for: the
+    // quotient alone can fall a hair short of 1 there and never finish.
+    const double t =
+        now >= a.start + a.duration ? 1.0 : std::clamp((now - a.start) / a.duration, 0.0, 1.0);
     view->setAlphaValue(t >= 1 ? a.to : a.from + (a.to - a.from) * t);
     a.lastStep = now;
     if (t >= 1)

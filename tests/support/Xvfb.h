@@ -1,6 +1,7 @@
 #pragma once
-// A private X display for real-window tests: starts Xvfb on a free display
-// number, points DISPLAY at it for the test's lifetime, and stops it after.
+// A private X display for real-window tests: starts Xvfb on a display number
+// it picks itself, points DISPLAY at it for the test's lifetime, and stops it
+// after.
 // Also runs xdotool against that display.
 //
 //   test::Xvfb x;                       // or test::Xvfb x(1280, 800);
@@ -9,9 +10,9 @@
 //
 // Header-only; Linux.
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,14 +30,7 @@ class Xvfb {
   explicit Xvfb(int width = 1280, int height = 1024) {
     const char* old = std::getenv("DISPLAY");
     if (old) oldDisplay_ = old, hadDisplay_ = true;
-    for (int n = 90 + static_cast<int>(getpid() % 400); n < 1000; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      struct stat st;
-      if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
-      if (start(n, width, height)) return;
-    }
-    error_ = "no free display for Xvfb";
+    start(width, height);
   }
 
   ~Xvfb() {
@@ -82,10 +76,12 @@ class Xvfb {
     return out;
   }
 
-  // The id of the first window whose name matches, or "" (polls a while).
+  // The id of the first shown window whose name matches, or "" (polls a
+  // while). Only mapped windows count: a program may make a window and
+  // replace it with another before it shows one.
   std::string findWindow(const std::string& name) const {
     for (int i = 0; i < 100; ++i) {
-      std::string id = output("xdotool search --name '" + name + "'");
+      std::string id = output("xdotool search --onlyvisible --name '" + name + "'");
       const auto end = id.find('\n');
       if (end != std::string::npos) id.resize(end);
       if (!id.empty()) return id;
@@ -95,13 +91,21 @@ class Xvfb {
   }
 
  private:
-  bool start(int n, int width, int height) {
-    std::string display = ":";
-    display += std::to_string(n);  // (not ":" + ...: a false -Wrestrict in GCC 12)
+  // Xvfb picks a free display number itself and writes it to a pipe once it
+  // listens (-displayfd): no two tests, nor other users of the machine, can
+  // race for the same number.
+  bool start(int width, int height) {
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    int fds[2];
+    if (pipe(fds) != 0) {
+      error_ = "pipe failed";
+      return false;
+    }
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
       error_ = "fork failed";
       return false;
     }
@@ -110,32 +114,39 @@ class Xvfb {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
       // Quiet child; -nolisten tcp keeps it local.
+      close(fds[0]);
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
-      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
-    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 250; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        error_ = "Xvfb exited";
-        return false;  // display taken meanwhile, or Xvfb missing
-      }
-      struct stat st;
-      if (stat(sock.c_str(), &st) == 0) {
-        pid_ = pid;
-        display_ = display;
-        setenv("DISPLAY", display_.c_str(), 1);
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    close(fds[1]);
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buffer[32];
+      const ssize_t got = read(fds[0], buffer, sizeof buffer);
+      if (got <= 0) break;  // Xvfb exited, or is missing
+      number.append(buffer, static_cast<std::size_t>(got));
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    error_ = "Xvfb did not start";
-    return false;
+    close(fds[0]);
+    const auto end = number.find('\n');
+    if (end == std::string::npos || end == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      error_ = "Xvfb did not start";
+      return false;
+    }
+    pid_ = pid;
+    // Built by insertion: assigning ":" first trips a false -Wrestrict in GCC 12.
+    display_ = number.substr(0, end);
+    display_.insert(display_.begin(), ':');
+    setenv("DISPLAY", display_.c_str(), 1);
+    return true;
   }
 
   pid_t pid_ = -1;

@@ -90,3 +90,18 @@ TEST_F(SteppedClock, AlphaAnimatesOverTheGroupsDurationAndANewFadeTakesOver) {
   ui::RunLoop::main().runFor(1.0);
   EXPECT_EQ(label->alphaValue(), 1);
 }
+
+TEST_F(SteppedClock, AFadeEndsAtItsEndTimeWhereverTheClockStands) {
+  // At 1000 + 0.15 the elapsed fraction rounds to just below 1; the fade must
+  // still end there rather than ask for the same instant again and again.
+  clock->set(1000.0);
+  auto view = ui::View::make({0, 0, 10, 10});
+  view->setAlphaValue(0);
+  ui::Animation::runAnimationGroup([&](ui::AnimationContext& context) {
+    context.setDuration(0.15);
+    view->animator().setAlphaValue(1);
+  });
+  ui::RunLoop::main().runFor(0.5);
+  EXPECT_EQ(view->alphaValue(), 1.0);
+  EXPECT_EQ(ui::Animation::runningCount(), 0);
+}

@@ -1,0 +1,378 @@
+// auhost editor: shows the effect's editor in a window while the unit plays a
+// looped signal on the sound device, or draws the editor into a PNG.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/AudioFile.h"
+#include "host/Commands.h"
+#include "host/Playback.h"
+#include "host/Session.h"
+#include "platform/audio/AudioUnit.h"
+#include "platform/audio/Parameter.h"
+#include "platform/audio/PropertyList.h"
+#include "platform/ui/RunLoop.h"
+#include "platform/ui/Snapshot.h"
+#include "platform/ui/Timer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace auhost {
+
+const char* const kEditorUsage =
+    "usage: auhost editor [--preset NAME|NUMBER] [--param ID=VALUE]... [--tempo BPM]\n"
+    "                     [--size WxH] [INPUT]\n"
+    "       auhost editor --png OUTPUT [--size WxH] [--scale S] [--preset ...] [--param ...]\n"
+    "                     [--tempo BPM]\n"
+    "Shows the effect's editor in a resizable window while the effect plays INPUT (any\n"
+    "file libsndfile reads; without INPUT a built-in demo signal), looped, on the sound\n"
+    "device. Knobs, switches and the tempo field drive the effect as it plays. Every\n"
+    "parameter change made through the parameter tree is printed as 'ID VALUE', and a\n"
+    "tempo typed into the editor as 'tempo BPM'. Closing the window ends the program.\n"
+    "  --preset NAME|NUMBER  factory preset, by name or number 0-6 (see auhost params)\n"
+    "  --param ID=VALUE      set a parameter after the preset; VALUE from 0 to 1\n"
+    "  --tempo BPM           the host tempo reported on every render cycle (1-999); it\n"
+    "                        takes over from a typed tempo at once, as a playing host's does\n"
+    "  --size WxH            the window's (or picture's) size in points (default 400x230)\n"
+    "  --png OUTPUT          no window and no sound: draw the editor into a PNG file\n"
+    "  --scale S             pixels per point of the PNG, 0.25-8 (default 1)\n"
+    "Without a sound device the editor is shown silently.\n";
+
+namespace {
+
+// The document-state entry that holds a tempo the user typed.
+constexpr const char* kUserTempoKey = "wobblitude_user_tempo";
+// How often the window's host checks for a typed tempo and a failed render.
+constexpr double kWatchInterval = 0.25;
+
+struct EditorOptions {
+  std::optional<std::string> preset;
+  std::vector<std::pair<std::string, float>> params;
+  std::optional<double> tempo;
+  std::optional<gfx::Size> size;
+  std::optional<std::string> png;
+  double scale = 1;
+  std::optional<std::string> input;
+};
+
+std::optional<double> parseNumber(const std::string& text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
+    return std::nullopt;
+  return v;
+}
+
+gfx::Size parseSize(const std::string& text) {
+  const auto x = text.find_first_of("xX");
+  if (x != std::string::npos) {
+    const auto w = parseNumber(text.substr(0, x));
+    const auto h = parseNumber(text.substr(x + 1));
+    if (w && h && *w >= 1 && *h >= 1 && *w <= 10000 && *h <= 10000) return {*w, *h};
+  }
+  throw UsageError("--size takes WIDTHxHEIGHT in points, each from 1 to 10000, got '" + text + "'");
+}
+
+EditorOptions parseEditorArgs(const Args& args) {
+  EditorOptions o;
+  auto needValue = [&](std::size_t& i) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+    return args[++i];
+  };
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--preset") {
+      o.preset = needValue(i);
+    } else if (a == "--param") {
+      const std::string& assignment = needValue(i);
+      const auto eq = assignment.find('=');
+      if (eq == std::string::npos || eq == 0)
+        throw UsageError("--param takes ID=VALUE, got '" + assignment + "'");
+      const std::string id = assignment.substr(0, eq);
+      const auto v = parseNumber(assignment.substr(eq + 1));
+      if (!v || *v < 0.0 || *v > 1.0)
+        throw UsageError("value of " + id + " must be a number from 0 to 1, got '" +
+                         assignment.substr(eq + 1) + "'");
+      o.params.emplace_back(id, static_cast<float>(*v));
+    } else if (a == "--tempo") {
+      const std::string& text = needValue(i);
+      const auto v = parseNumber(text);
+      if (!v || *v < 1.0 || *v > 999.0)
+        throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got '" + text +
+                         "'");
+      o.tempo = *v;
+    } else if (a == "--size") {
+      o.size = parseSize(needValue(i));
+    } else if (a == "--png") {
+      o.png = needValue(i);
+    } else if (a == "--scale") {
+      const std::string& text = needValue(i);
+      const auto v = parseNumber(text);
+      if (!v || *v < 0.25 || *v > 8)
+        throw UsageError("--scale takes a number from 0.25 to 8, got '" + text + "'");
+      o.scale = *v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else if (!o.input) {
+      o.input = a;
+    } else {
+      throw UsageError("editor takes at most one INPUT");
+    }
+  }
+  if (o.png && o.input) throw UsageError("--png plays nothing: it takes no INPUT");
+  return o;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::shared_ptr<au::Preset> findPreset(au::AudioUnit& unit, const std::string& wanted) {
+  const auto presets = unit.factoryPresets();
+  const bool numeric =
+      !wanted.empty() &&
+      std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); });
+  for (const auto& p : presets) {
+    if (numeric ? (wanted.size() < 10 && p->number == std::stoll(wanted))
+                : lower(p->name) == lower(wanted))
+      return p;
+  }
+  std::string known;
+  for (const auto& p : presets)
+    known += (known.empty() ? "" : ", ") + std::to_string(p->number) + " \"" + p->name + "\"";
+  throw UsageError("unknown preset '" + wanted + "' (known: " + known + ")");
+}
+
+std::shared_ptr<au::Parameter> findParameter(au::ParameterTree& tree, const std::string& id) {
+  for (const auto& p : tree.allParameters())
+    if (p->identifier() == id) return p;
+  std::string known;
+  for (const auto& p : tree.allParameters()) known += (known.empty() ? "" : ", ") + p->identifier();
+  throw UsageError("unknown parameter '" + id + "' (known: " + known + ")");
+}
+
+void applySettings(au::AudioUnit& unit, const EditorOptions& o) {
+  if (o.preset) unit.setCurrentPreset(findPreset(unit, *o.preset));
+  if (o.params.empty()) return;
+  auto tree = unit.parameterTree();
+  if (!tree) throw std::runtime_error("the unit has no parameters");
+  for (const auto& [id, value] : o.params) findParameter(*tree, id);
+  for (const auto& [id, value] : o.params) findParameter(*tree, id)->setValue(value);
+}
+
+// The shortest text that reads back as the same value.
+template <typename T>
+std::string shortest(T value) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, r.ptr);
+}
+
+// One render cycle of silence with a musical context reporting `bpm`, so that
+// the unit takes the host's tempo without playing anything.
+void deliverTempo(au::AudioUnit& unit, double bpm) {
+  constexpr uint32_t kFrames = 64;
+  unit.setMaximumFramesToRender(kFrames);
+  unit.setMusicalContextBlock([bpm](double* t, double*, int64_t*, double*, int64_t*, double*) {
+    if (t) *t = bpm;
+    return true;
+  });
+  unit.allocateRenderResources();
+  std::vector<float> l(kFrames), r(kFrames);
+  au::BufferList list;
+  list.mNumberBuffers = 2;
+  list.mBuffers[0] = {1, kFrames * sizeof(float), l.data()};
+  list.mBuffers[1] = {1, kFrames * sizeof(float), r.data()};
+  const au::PullInputBlock pull = [](au::RenderActionFlags*, const au::TimeStamp*, uint32_t,
+                                     int64_t, au::BufferList*) { return au::status::ok; };
+  au::RenderActionFlags flags = 0;
+  au::TimeStamp timestamp;
+  const au::Status status =
+      unit.renderBlock()(&flags, &timestamp, kFrames, 0, &list, nullptr, &pull);
+  unit.deallocateRenderResources();
+  unit.setMusicalContextBlock(nullptr);
+  if (status != au::status::ok)
+    throw au::Error(status, "the unit failed to render (status " + std::to_string(status) + ")");
+}
+
+int writePicture(Session& session, const EditorOptions& o) {
+  au::AudioUnit& unit = *session.unit();
+  if (o.tempo) deliverTempo(unit, *o.tempo);
+  const auto view = session.objects.principal->view();
+  if (!view) throw std::runtime_error("the module's principal class shows no editor");
+  const gfx::Size preferred = session.objects.principal->preferredContentSize();
+  view->setFrameSize(o.size ? *o.size : preferred);
+  ui::RunLoop::main().runPending();
+  if (!ui::snapshot(*view, o.scale).writePNG(*o.png))
+    throw std::runtime_error("cannot write " + *o.png);
+  std::printf("auhost: wrote %s\n", o.png->c_str());
+  return 0;
+}
+
+// Prints every change made through the tree as "ID VALUE", at once.
+class ChangePrinter {
+ public:
+  explicit ChangePrinter(std::shared_ptr<au::ParameterTree> tree) : tree_(std::move(tree)) {
+    if (!tree_) return;
+    for (const auto& p : tree_->allParameters()) ids_.emplace(p->address(), p->identifier());
+    token_ =
+        tree_->tokenByAddingParameterObserver([ids = ids_](au::ParamAddress address, float value) {
+          const auto it = ids.find(address);
+          const std::string id = it != ids.end() ? it->second : std::to_string(address);
+          std::printf("%s %s\n", id.c_str(), shortest(value).c_str());
+          std::fflush(stdout);
+        });
+  }
+  ~ChangePrinter() {
+    if (tree_ && !token_.empty()) tree_->removeParameterObserver(token_);
+  }
+  ChangePrinter(const ChangePrinter&) = delete;
+  ChangePrinter& operator=(const ChangePrinter&) = delete;
+
+ private:
+  std::shared_ptr<au::ParameterTree> tree_;
+  std::map<au::ParamAddress, std::string> ids_;
+  au::ObserverToken token_;
+};
+
+// Keeps the messages that sound and display libraries print to standard error
+// while they probe for devices (ALSA, PulseAudio, SDL) off the terminal for
+// its lifetime; auhost reports what matters itself, in one line.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// Whether the window went to a real display. Without one SDL falls back to a
+// video driver that draws nowhere; that counts as a display only when asked
+// for by name (SDL_VIDEODRIVER).
+bool onRealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  return wanted && std::strcmp(wanted, driver) == 0;
+}
+
+// The user tempo a saved document would hold, if any.
+std::optional<double> userTempo(au::AudioUnit& unit) {
+  const auto state = unit.fullStateForDocument();
+  if (!state) return std::nullopt;
+  const auto it = state->find(kUserTempoKey);
+  if (it == state->end()) return std::nullopt;
+  return plist::asFloat64(it->second);
+}
+
+int showWindow(Session& session, const EditorOptions& o) {
+  std::unique_ptr<Source> source = o.input ? openFileSource(*o.input) : makeDemoSource();
+  Loop loop = readLoop(*source);
+  source.reset();
+
+  const auto unit = session.unit();
+  const auto controller = session.objects.principal;
+  ChangePrinter printer(unit->parameterTree());
+
+  auto window = ui::Window::make(
+      {0, 0, 400, 230}, ui::WindowStyleMaskTitled | ui::WindowStyleMaskClosable |
+                            ui::WindowStyleMaskMiniaturizable | ui::WindowStyleMaskResizable);
+  window->setTitle("Wobblitude");
+  window->setContentViewController(controller);
+  if (!window->contentView())
+    throw std::runtime_error("the module's principal class shows no editor");
+  if (o.size) window->setContentSize(*o.size);
+  window->center();
+  ui::Window::addCloseObserver([](ui::Window&) { ui::RunLoop::main().stop(); });
+  std::string displayError;
+  {
+    QuietStderr quiet;
+    try {
+      window->makeKeyAndOrderFront();
+      if (!onRealDisplay()) displayError = "none found";
+    } catch (const std::runtime_error& e) {
+      displayError = e.what();
+    }
+  }
+  if (!displayError.empty()) {
+    std::fprintf(stderr, "auhost editor: no display to show the editor on (%s); try --png\n",
+                 displayError.c_str());
+    return 1;
+  }
+
+  Playback playback(unit, std::move(loop), o.tempo);
+  bool playing = false;
+  {
+    QuietStderr quiet;
+    playing = playback.start();
+  }
+  if (!playing)
+    std::fprintf(stderr, "auhost editor: no sound device (%s); the editor runs silently\n",
+                 playback.error().c_str());
+
+  // A typed tempo and a failed render are reported from the main thread.
+  std::optional<double> shownTempo = userTempo(*unit);
+  auto watch = ui::Timer::scheduledTimerWithTimeInterval(
+      kWatchInterval, true, [&unit, &playback, &shownTempo](ui::Timer&) {
+        const auto tempo = userTempo(*unit);
+        if (tempo && tempo != shownTempo) {
+          std::printf("tempo %s\n", shortest(*tempo).c_str());
+          std::fflush(stdout);
+        }
+        shownTempo = tempo;
+        if (const int status = playback.takeRenderFailure())
+          std::fprintf(stderr, "auhost editor: the unit failed to render (status %d)\n", status);
+      });
+
+  ui::RunLoop::main().run();
+  watch->invalidate();
+  playback.stop();
+  return 0;
+}
+
+}  // namespace
+
+int runEditor(const GlobalOptions& global, const Args& args) {
+  const EditorOptions o = parseEditorArgs(args);
+  Session session = openSession(global.modulePath);
+  if (!session.objects.principal) throw std::runtime_error("the module has no principal class");
+  applySettings(*session.unit(), o);
+  return o.png ? writePicture(session, o) : showWindow(session, o);
+}
+
+}  // namespace auhost

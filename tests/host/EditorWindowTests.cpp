@@ -1,0 +1,310 @@
+// auhost editor in a real window on a private Xvfb display, driven by
+// xdotool as a user would, with SDL's disk audio driver in place of a sound
+// card.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Xvfb.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Asks a window to close as a window manager does when its close button is
+// pressed: a WM_DELETE_WINDOW client message.
+bool askToClose(const std::string& display, unsigned long window) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(d, window, False, NoEventMask, &e);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return sent != 0;
+}
+
+// One auhost process with its standard output and error in files.
+class Host {
+ public:
+  Host(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> env)
+      : out_(dir / "stdout.txt"), err_(dir / "stderr.txt") {
+    args.insert(args.begin(), WOB_AUHOST_PATH);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // `env` entries "NAME=VALUE" replace NAME, a bare "NAME" removes it.
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      // Under LeakSanitizer the report of suppressed system-library leaks
+      // would follow the program's own messages on standard error.
+      if (nameOf(entry) == "LSAN_OPTIONS") entry += ":print_suppressions=0";
+      bool replaced = false;
+      for (const auto& o : env) replaced = replaced || nameOf(o) == nameOf(entry);
+      if (!replaced) env_.push_back(entry);
+    }
+    for (auto& e : env)
+      if (e.find('=') != std::string::npos) env_.push_back(std::move(e));
+    std::vector<char*> envp;
+    for (auto& e : env_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Host() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  std::string out() const { return slurp(out_); }
+  std::string err() const { return slurp(err_); }
+
+  // Waits until standard output holds the line; answers whether it did.
+  bool waitForLine(const std::string& line, std::chrono::milliseconds timeout = 5s) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+      for (const auto& l : linesOf(out()))
+        if (l == line) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
+
+  // The exit status, or -1 when the process has not ended within the time.
+  int waitForExit(std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    do {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+
+ private:
+  fs::path out_, err_;
+  std::vector<std::string> env_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+struct EditorWindow : ::testing::Test {
+  EditorWindow()
+      : dir(fs::temp_directory_path() /
+            ("auhost_editor_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~EditorWindow() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+// The values of the lines "ID VALUE" for one identifier, in order.
+std::vector<float> valuesOf(const std::string& out, const std::string& id) {
+  std::vector<float> values;
+  for (const auto& line : linesOf(out))
+    if (line.rfind(id + " ", 0) == 0) values.push_back(std::stof(line.substr(id.size() + 1)));
+  return values;
+}
+
+}  // namespace
+
+TEST_F(EditorWindow, KnobsSwitchesAndTheTempoFieldDriveThePlayingUnit) {
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  const fs::path sound = dir / "sound.raw";
+  Host host(dir, {"editor", "--param", "curve=0.8"},
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  ASSERT_TRUE(host.started());
+  const std::string id = x.findWindow("Wobblitude");
+  ASSERT_FALSE(id.empty()) << host.err();
+  // The knob took the value from the tree and wrote it back once.
+  ASSERT_TRUE(host.waitForLine("curve 0.8")) << host.out() << host.err();
+  const std::string geometry = x.output("xdotool getwindowgeometry " + id);
+  EXPECT_NE(geometry.find("Geometry: 400x230"), std::string::npos) << geometry;
+  auto at = [&id](int px, int py) {
+    return "mousemove --window " + id + " " + std::to_string(px) + " " + std::to_string(py);
+  };
+
+  // The window's points from its top left: y = 230 - the view's y.
+  // haze knob: centre (261.8, 164.8) -> (262, 65); dragged up and to the right.
+  std::string drag = at(262, 65) + " mousedown 1";
+  for (int i = 1; i <= 6; ++i) drag += " " + at(262 + 5 * i, 65 - 5 * i) + " sleep 0.03";
+  drag += " mouseup 1";
+  ASSERT_EQ(x.xdotool(drag), 0);
+  std::this_thread::sleep_for(700ms);  // the next clicks are not part of a double click
+  const std::vector<float> haze = valuesOf(host.out(), "haze");
+  ASSERT_GE(haze.size(), 2u) << host.out();
+  for (std::size_t i = 1; i < haze.size(); ++i) EXPECT_GT(haze[i], haze[i - 1]);
+  EXPECT_GT(haze.back(), 0.7f);
+  EXPECT_LE(haze.back(), 1.0f);
+
+  // curve knob: centre (159.2, 164.8) -> (159, 65); a double click resets it.
+  ASSERT_EQ(x.xdotool(at(159, 65) + " click --repeat 2 --delay 80 1"), 0);
+  EXPECT_TRUE(host.waitForLine("curve 0.5")) << host.out();
+  std::this_thread::sleep_for(700ms);
+
+  // dizzy switch: centre (381.6, 177.2) -> (382, 53).
+  ASSERT_EQ(x.xdotool(at(382, 53) + " click 1"), 0);
+  EXPECT_TRUE(host.waitForLine("dizzy 1")) << host.out();
+  std::this_thread::sleep_for(700ms);
+
+  // tempo field: centre (350, 136.4) -> (350, 94); double click, type, Return.
+  ASSERT_EQ(x.xdotool(at(350, 94) + " click --repeat 2 --delay 80 1"), 0);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(x.xdotool("type --delay 30 96.5"), 0);
+  ASSERT_EQ(x.xdotool("key Return"), 0);
+  EXPECT_TRUE(host.waitForLine("tempo 96.5")) << host.out();
+
+  // Nothing else was written: only the lines of what the user did.
+  for (const auto& line : linesOf(host.out())) {
+    const std::string id0 = line.substr(0, line.find(' '));
+    EXPECT_TRUE(id0 == "curve" || id0 == "haze" || id0 == "dizzy" || id0 == "tempo") << line;
+  }
+
+  // Closing the window ends the program, with status 0.
+  ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
+  EXPECT_EQ(host.waitForExit(), 0) << host.err();
+  EXPECT_EQ(host.err(), "");
+
+  // The unit played through the sound device meanwhile, and not silence.
+  std::ifstream raw(sound, std::ios::binary);
+  std::vector<float> samples;
+  for (float s; raw.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+  EXPECT_GT(samples.size(), 44100u);  // more than half a second of stereo
+  double energy = 0;
+  for (float s : samples) energy += static_cast<double>(s) * s;
+  EXPECT_GT(energy, 1.0);
+  for (float s : samples) ASSERT_TRUE(std::isfinite(s));
+}
+
+TEST_F(EditorWindow, WithoutASoundDeviceTheEditorRunsSilently) {
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  Host host(dir, {"editor", "--size", "230x400"}, {"SDL_AUDIODRIVER=none-such"});
+  ASSERT_TRUE(host.started());
+  const std::string id = x.findWindow("Wobblitude");
+  ASSERT_FALSE(id.empty()) << host.err();
+  const std::string geometry = x.output("xdotool getwindowgeometry " + id);
+  EXPECT_NE(geometry.find("Geometry: 230x400"), std::string::npos) << geometry;
+  // The dizzy switch in portrait: (9.2, 348) + r/2 -> (18, 43).
+  ASSERT_EQ(x.xdotool("mousemove --window " + id + " 18 43 click 1"), 0);
+  EXPECT_TRUE(host.waitForLine("dizzy 1")) << host.out();
+  ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
+  EXPECT_EQ(host.waitForExit(), 0);
+  const auto lines = linesOf(host.err());
+  ASSERT_EQ(lines.size(), 1u) << host.err();
+  EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
+}
+
+TEST_F(EditorWindow, WithoutADisplayItSaysSoAndFails) {
+  Host host(dir, {"editor"},
+            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(host.started());
+  EXPECT_EQ(host.waitForExit(), 1);
+  const auto lines = linesOf(host.err());
+  ASSERT_EQ(lines.size(), 1u) << host.err();
+  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+}
+
+namespace {
+
+// Width and height from a PNG file's header, or (0, 0).
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
+  const std::string bytes = slurp(path);
+  if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto big = [&bytes](std::size_t at) {
+    uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  return {big(16), big(20)};
+}
+
+}  // namespace
+
+TEST_F(EditorWindow, APictureNeedsNoDisplayAndShowsThePreset) {
+  const fs::path plain = dir / "plain.png", preset = dir / "preset.png";
+  {
+    Host host(dir, {"editor", "--png", plain.string(), "--size", "230x400", "--scale", "2"},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(host.waitForExit(), 0) << host.err();
+  }
+  EXPECT_EQ(pngSize(plain), (std::pair<uint32_t, uint32_t>{460, 800}));
+  {
+    Host host(dir,
+              {"editor", "--png", preset.string(), "--size", "230x400", "--scale", "2", "--preset",
+               "Captain Tremolo"},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_EQ(host.waitForExit(), 0) << host.err();
+  }
+  EXPECT_EQ(pngSize(preset), pngSize(plain));
+  EXPECT_NE(slurp(preset), slurp(plain));  // turned knobs, a switch on
+}
+
+TEST_F(EditorWindow, MistakesOnTheCommandLineAreUsageErrors) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"editor", "--size", "0x3"},
+                                               {"editor", "--size", "400"},
+                                               {"editor", "--scale", "9", "--png", "x.png"},
+                                               {"editor", "--png", "x.png", "in.wav"},
+                                               {"editor", "--param", "haze=2"},
+                                               {"editor", "--tempo", "0"},
+                                               {"editor", "a.wav", "b.wav"},
+                                               {"editor", "--bogus"}}) {
+    Host host(dir, args, {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(host.waitForExit(), 2) << args.back() << ": " << host.err();
+    EXPECT_EQ(linesOf(host.err()).size(), 1u) << host.err();
+  }
+}
