@@ -23,6 +23,7 @@
 #include "host/Commands.h"
 #include "host/Playback.h"
 #include "host/Session.h"
+#include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
 #include "platform/audio/PropertyList.h"
@@ -62,24 +63,12 @@ constexpr const char* kUserTempoKey = "wobblitude_user_tempo";
 constexpr double kWatchInterval = 0.25;
 
 struct EditorOptions {
-  std::optional<std::string> preset;
-  std::vector<std::pair<std::string, float>> params;
-  std::optional<double> tempo;
+  UnitOptions unit;
   std::optional<gfx::Size> size;
   std::optional<std::string> png;
   double scale = 1;
   std::optional<std::string> input;
 };
-
-std::optional<double> parseNumber(const std::string& text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(v))
-    return std::nullopt;
-  return v;
-}
 
 gfx::Size parseSize(const std::string& text) {
   const auto x = text.find_first_of("xX");
@@ -93,38 +82,16 @@ gfx::Size parseSize(const std::string& text) {
 
 EditorOptions parseEditorArgs(const Args& args) {
   EditorOptions o;
-  auto needValue = [&](std::size_t& i) -> const std::string& {
-    if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
-    return args[++i];
-  };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--preset") {
-      o.preset = needValue(i);
-    } else if (a == "--param") {
-      const std::string& assignment = needValue(i);
-      const auto eq = assignment.find('=');
-      if (eq == std::string::npos || eq == 0)
-        throw UsageError("--param takes ID=VALUE, got '" + assignment + "'");
-      const std::string id = assignment.substr(0, eq);
-      const auto v = parseNumber(assignment.substr(eq + 1));
-      if (!v || *v < 0.0 || *v > 1.0)
-        throw UsageError("value of " + id + " must be a number from 0 to 1, got '" +
-                         assignment.substr(eq + 1) + "'");
-      o.params.emplace_back(id, static_cast<float>(*v));
-    } else if (a == "--tempo") {
-      const std::string& text = needValue(i);
-      const auto v = parseNumber(text);
-      if (!v || *v < 1.0 || *v > 999.0)
-        throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got '" + text +
-                         "'");
-      o.tempo = *v;
+    if (o.unit.take(args, i)) {
+      continue;
     } else if (a == "--size") {
-      o.size = parseSize(needValue(i));
+      o.size = parseSize(optionValue(args, i));
     } else if (a == "--png") {
-      o.png = needValue(i);
+      o.png = optionValue(args, i);
     } else if (a == "--scale") {
-      const std::string& text = needValue(i);
+      const std::string& text = optionValue(args, i);
       const auto v = parseNumber(text);
       if (!v || *v < 0.25 || *v > 8)
         throw UsageError("--scale takes a number from 0.25 to 8, got '" + text + "'");
@@ -139,44 +106,6 @@ EditorOptions parseEditorArgs(const Args& args) {
   }
   if (o.png && o.input) throw UsageError("--png plays nothing: it takes no INPUT");
   return o;
-}
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
-std::shared_ptr<au::Preset> findPreset(au::AudioUnit& unit, const std::string& wanted) {
-  const auto presets = unit.factoryPresets();
-  const bool numeric =
-      !wanted.empty() &&
-      std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c); });
-  for (const auto& p : presets) {
-    if (numeric ? (wanted.size() < 10 && p->number == std::stoll(wanted))
-                : lower(p->name) == lower(wanted))
-      return p;
-  }
-  std::string known;
-  for (const auto& p : presets)
-    known += (known.empty() ? "" : ", ") + std::to_string(p->number) + " \"" + p->name + "\"";
-  throw UsageError("unknown preset '" + wanted + "' (known: " + known + ")");
-}
-
-std::shared_ptr<au::Parameter> findParameter(au::ParameterTree& tree, const std::string& id) {
-  for (const auto& p : tree.allParameters())
-    if (p->identifier() == id) return p;
-  std::string known;
-  for (const auto& p : tree.allParameters()) known += (known.empty() ? "" : ", ") + p->identifier();
-  throw UsageError("unknown parameter '" + id + "' (known: " + known + ")");
-}
-
-void applySettings(au::AudioUnit& unit, const EditorOptions& o) {
-  if (o.preset) unit.setCurrentPreset(findPreset(unit, *o.preset));
-  if (o.params.empty()) return;
-  auto tree = unit.parameterTree();
-  if (!tree) throw std::runtime_error("the unit has no parameters");
-  for (const auto& [id, value] : o.params) findParameter(*tree, id);
-  for (const auto& [id, value] : o.params) findParameter(*tree, id)->setValue(value);
 }
 
 // The shortest text that reads back as the same value.
@@ -216,7 +145,7 @@ void deliverTempo(au::AudioUnit& unit, double bpm) {
 
 int writePicture(Session& session, const EditorOptions& o) {
   au::AudioUnit& unit = *session.unit();
-  if (o.tempo) deliverTempo(unit, *o.tempo);
+  if (o.unit.tempo) deliverTempo(unit, *o.unit.tempo);
   const auto view = session.objects.principal->view();
   if (!view) throw std::runtime_error("the module's principal class shows no editor");
   const gfx::Size preferred = session.objects.principal->preferredContentSize();
@@ -335,7 +264,7 @@ int showWindow(Session& session, const EditorOptions& o) {
     return 1;
   }
 
-  Playback playback(unit, std::move(loop), o.tempo);
+  Playback playback(unit, std::move(loop), o.unit.tempo);
   bool playing = false;
   {
     QuietStderr quiet;
@@ -371,7 +300,7 @@ int runEditor(const GlobalOptions& global, const Args& args) {
   const EditorOptions o = parseEditorArgs(args);
   Session session = openSession(global.modulePath);
   if (!session.objects.principal) throw std::runtime_error("the module has no principal class");
-  applySettings(*session.unit(), o);
+  o.unit.applyTo(*session.unit());
   return o.png ? writePicture(session, o) : showWindow(session, o);
 }
 
