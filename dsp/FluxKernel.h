@@ -3,6 +3,8 @@
 // with linear interpolation. Inputs inside -inbound ... +inbound bend along
 // the sine (folding back past its peak); inputs at or beyond the ends give 0.
 
+#include "platform/accel/Accel.h"
+
 #include <array>
 #include <cstdint>
 
@@ -15,6 +17,10 @@ struct FluxShape {
 
   // Shapes block[0 .. frameCount - 1] in place; nothing for frameCount < 1.
   void process(float* block, int64_t frameCount) const noexcept;
+  // The same for one sample, returned shaped.
+  float processSample(float x) const noexcept {
+    return accel::tabi(x, scale, offset, table.data(), static_cast<std::ptrdiff_t>(table.size()));
+  }
 };
 
 class FluxKernel {

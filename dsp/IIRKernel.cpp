@@ -17,10 +17,6 @@ enum CookbookType { kLowPass, kHighPass, kBandPass, kNotch, kAllPass, kPeak };
 
 constexpr double kTwoPi = 2.0 * 3.14159265358979323846;
 
-float finiteOrZero(float x) noexcept {
-  return std::isfinite(x) ? x : 0.0f;
-}
-
 }  // namespace
 
 IIRKernel::IIRKernel(int64_t frames)
@@ -170,18 +166,9 @@ void IIRKernel::process(float* block, int64_t frameCount) noexcept {
   finish(block, m, inputLevel);
 }
 
-float IIRKernel::processSample(float x) noexcept {
-  if (maxFrames_ < 3 || balance_ || squeeze_) {
-    process(&x, 1);
-    return x;
-  }
-  const auto& c = coefficients_;
-  const float y = c[0] * x + c[1] * carryIn_[1] + c[2] * carryIn_[0] - c[3] * carryOut_[1] -
-                  c[4] * carryOut_[0];
-  // The older carries were stored finite already.
-  carryIn_ = {carryIn_[1], finiteOrZero(x)};
-  carryOut_ = {carryOut_[1], finiteOrZero(y)};
-  return y;
+float IIRKernel::processSampleStaged(float x) noexcept {
+  process(&x, 1);
+  return x;
 }
 
 namespace {

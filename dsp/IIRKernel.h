@@ -7,6 +7,7 @@
 // and a squash through an eleven-point curve.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -63,8 +64,18 @@ class IIRKernel {
 
   // Filters block[0 .. min(frameCount, maxFrames) - 1] in place.
   void process(float* block, int64_t frameCount) noexcept;
-  // The same for a block of one sample, returned filtered.
-  float processSample(float x) noexcept;
+  // The same for a block of one sample, returned filtered. Inline: a frame
+  // at a time runs a dozen of these per frame.
+  float processSample(float x) noexcept {
+    if (maxFrames_ < 3 || balance_ || squeeze_) return processSampleStaged(x);
+    const auto& c = coefficients_;
+    const float y = c[0] * x + c[1] * carryIn_[1] + c[2] * carryIn_[0] - c[3] * carryOut_[1] -
+                    c[4] * carryOut_[0];
+    // The older carries were stored finite already.
+    carryIn_ = {carryIn_[1], finiteOrZero(x)};
+    carryOut_ = {carryOut_[1], finiteOrZero(y)};
+    return y;
+  }
 
   // Filters several independent sections, each over its own block of the
   // same length, with exactly the results of calling process on each in turn.
@@ -88,6 +99,9 @@ class IIRKernel {
   int64_t prepare(const float* block, int64_t frameCount, float& inputLevel) noexcept;
   void finish(float* block, int64_t frames, float inputLevel) noexcept;
   void setFromCookbook(double frequency, double q, int type, double gainDB) noexcept;
+  // processSample through process, for sections with a balance or a squash.
+  float processSampleStaged(float x) noexcept;
+  static float finiteOrZero(float x) noexcept { return std::isfinite(x) ? x : 0.0f; }
 
   std::array<float, 5> coefficients_{};
   std::array<float, 2> carryIn_{};

@@ -370,7 +370,9 @@ void advanceAll(DelayRun* const* lines, int count, int64_t frameCount) noexcept 
 
 }  // namespace
 
-bool SimpleDelayKernel::begin(DelayRun& r, float* block, int64_t frameCount) noexcept {
+// Inlined: a frame at a time, setting up and ending a run is most of the work.
+[[gnu::always_inline]] inline bool SimpleDelayKernel::begin(DelayRun& r, float* block,
+                                                            int64_t frameCount) noexcept {
   if (bufferLength_ < 1 || frameCount < 1) return false;
   r.ring = buffer_.data();
   r.block = block;
@@ -385,7 +387,7 @@ bool SimpleDelayKernel::begin(DelayRun& r, float* block, int64_t frameCount) noe
   return true;
 }
 
-void SimpleDelayKernel::end(const DelayRun& r) noexcept {
+[[gnu::always_inline]] inline void SimpleDelayKernel::end(const DelayRun& r) noexcept {
   writePos_ = r.write;
   currentDelay_ = r.delay / static_cast<double>(sampleRate_);
 }
@@ -405,6 +407,15 @@ void SimpleDelayKernel::process(const float* input, float* output, int64_t frame
   }
   SimpleDelayKernel* self = this;
   processGroup({&self, 1}, {&input, 1}, {&output, 1}, frameCount);
+}
+
+float SimpleDelayKernel::processSample(float x) noexcept {
+  if (bufferLength_ < 1) return x;  // without a ring the sample stays as it is
+  DelayRun r;
+  begin(r, nullptr, 1);
+  const float y = stepOne(r, x);
+  end(r);
+  return y;
 }
 
 void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,

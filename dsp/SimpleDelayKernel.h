@@ -44,6 +44,8 @@ class SimpleDelayKernel {
   // The same with the input read from `input` and the delayed signal written
   // to `output`, which is either `input` itself or does not overlap it.
   void process(const float* input, float* output, int64_t frameCount) noexcept;
+  // The same for one sample, returned delayed.
+  float processSample(float x) noexcept;
 
   // Runs several lines, each from its own input to its own output block of
   // the same length, with exactly the results of calling process on each.

@@ -370,6 +370,14 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
 
   processChannels(depth, rightOffset, dry, wet, v, inL, inR, outL, outR, frameCount, increments);
 
+  if (frameCount == 1) {
+    float l = renderShapes_.left.processSample(outL[0]);
+    float r = renderShapes_.right.processSample(outR[0]);
+    softClipFrame(l, r);
+    outL[0] = l;
+    outR[0] = r;
+    return;
+  }
   renderShapes_.left.process(outL, frameCount);
   renderShapes_.right.process(outR, frameCount);
 
@@ -400,6 +408,10 @@ void WobblitudeDSPKernel::processChannels(double depth, double rightOffset, floa
 void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth, float dry,
                                       float wet, float volume, int64_t frameCount,
                                       const std::array<double, 3>& increments) {
+  if (frameCount == 1) {
+    renderFrame(sides, depth, dry, wet, volume, increments);
+    return;
+  }
   const auto n = static_cast<std::size_t>(frameCount);
   const std::size_t lanes = 3 * sides.size();
   std::array<float*, kLanes> streams, delayed, gains;
@@ -448,35 +460,22 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
           lfoPhases_[k][c] + increments[k] * static_cast<double>(frameCount), kStartPhases[k]);
   }
 
-  if (frameCount == 1) {
-    // One frame: lane by lane, sample by sample, which costs less than
-    // setting up the lanes side by side.
-    for (std::size_t l = 0; l < lanes; ++l) {
-      const Side& side = sides[l / 3];
-      const std::size_t k = l % 3;
-      float delayedSample;
-      (*side.delays)[k].process(streams[l], &delayedSample, 1);
-      const float filtered = (*side.delayLowpasses)[k].processSample(delayedSample);
-      streams[l][0] = (*side.filters)[k].processSample(streams[l][0] * dry + filtered * wet);
-    }
-  } else {
-    // Delayed copies, darkened by the lowpasses and mixed back in; then the
-    // stream filters. The lanes run side by side.
-    std::array<SimpleDelayKernel*, kLanes> lines;
-    std::array<IIRKernel*, kLanes> lowpasses, filters;
-    std::array<const float*, kLanes> undelayed;
-    for (std::size_t l = 0; l < lanes; ++l) {
-      const Side& side = sides[l / 3];
-      lines[l] = &(*side.delays)[l % 3];
-      lowpasses[l] = &(*side.delayLowpasses)[l % 3];
-      filters[l] = &(*side.filters)[l % 3];
-      undelayed[l] = streams[l];
-    }
-    SimpleDelayKernel::processGroup({lines.data(), lanes}, {undelayed.data(), lanes},
-                                    {delayed.data(), lanes}, frameCount);
-    IIRKernel::processMixed({lowpasses.data(), lanes}, {filters.data(), lanes},
-                            {delayed.data(), lanes}, {streams.data(), lanes}, dry, wet, frameCount);
+  // Delayed copies, darkened by the lowpasses and mixed back in; then the
+  // stream filters. The lanes run side by side.
+  std::array<SimpleDelayKernel*, kLanes> lines;
+  std::array<IIRKernel*, kLanes> lowpasses, filters;
+  std::array<const float*, kLanes> undelayed;
+  for (std::size_t l = 0; l < lanes; ++l) {
+    const Side& side = sides[l / 3];
+    lines[l] = &(*side.delays)[l % 3];
+    lowpasses[l] = &(*side.delayLowpasses)[l % 3];
+    filters[l] = &(*side.filters)[l % 3];
+    undelayed[l] = streams[l];
   }
+  SimpleDelayKernel::processGroup({lines.data(), lanes}, {undelayed.data(), lanes},
+                                  {delayed.data(), lanes}, frameCount);
+  IIRKernel::processMixed({lowpasses.data(), lanes}, {filters.data(), lanes},
+                          {delayed.data(), lanes}, {streams.data(), lanes}, dry, wet, frameCount);
 
   // Sum; cheap drops the lowpass stream, or with numb the highpass one.
   const float g = filterGain_;
@@ -494,5 +493,56 @@ void WobblitudeDSPKernel::renderSides(std::span<const Side> sides, double depth,
     } else {
       for (std::size_t i = 0; i < n; ++i) output[i] = g * ((s0[i] + s2[i]) * volume);
     }
+  }
+}
+
+void WobblitudeDSPKernel::renderFrame(std::span<const Side> sides, double depth, float dry,
+                                      float wet, float volume,
+                                      const std::array<double, 3>& increments) {
+  // The same operations as renderSides over one frame, without setting up
+  // lanes: each gain from its own exact sine, each stream through its delay,
+  // lowpass, mix and filter in turn.
+  const double h = depth * 0.5;
+  const float g = filterGain_;
+  const bool drop = cheap_.load(relaxed);
+  const bool dropHighpass = numb_.load(relaxed);
+  std::array<std::array<float, 3>, 2> gains;
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    const auto c = static_cast<std::size_t>(sides[s].channel);
+    const double offset = sides[s].phaseOffset;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double phase = lfoPhases_[k][c];
+      // A right side whose LFO runs exactly as the left's takes its gain.
+      if (s == 1 && phase == lfoPhases_[k][static_cast<std::size_t>(sides[0].channel)] &&
+          offset == sides[0].phaseOffset) {
+        gains[1][k] = gains[0][k];
+      } else {
+        gains[s][k] =
+            static_cast<float>(1.0 - h * (1.0 - std::sin(phase + increments[k] * 0.0 + offset)));
+      }
+    }
+  }
+  for (const Side& side : sides) {
+    const auto c = static_cast<std::size_t>(side.channel);
+    for (std::size_t k = 0; k < 3; ++k)
+      lfoPhases_[k][c] = wrappedPhase(lfoPhases_[k][c] + increments[k], kStartPhases[k]);
+  }
+
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    const Side& side = sides[s];
+    SimpleDelayKernel* const lines = side.delays->data();
+    IIRKernel* const lowpasses = side.delayLowpasses->data();
+    IIRKernel* const filters = side.filters->data();
+    const float x = side.input[0];
+    std::array<float, 3> streams, delayed;
+    for (std::size_t k = 0; k < 3; ++k) streams[k] = x * gains[s][k];
+    for (std::size_t k = 0; k < 3; ++k) delayed[k] = lines[k].processSample(streams[k]);
+    for (std::size_t k = 0; k < 3; ++k) delayed[k] = lowpasses[k].processSample(delayed[k]);
+    for (std::size_t k = 0; k < 3; ++k)
+      streams[k] = filters[k].processSample(streams[k] * dry + delayed[k] * wet);
+    const float sum = !drop           ? (streams[0] + streams[1]) + streams[2]
+                      : !dropHighpass ? streams[1] + streams[2]
+                                      : streams[0] + streams[2];
+    side.output[0] = g * (sum * volume);
   }
 }

@@ -169,6 +169,9 @@ class WobblitudeDSPKernel {
   // side's three streams are lanes of the same passes.
   void renderSides(std::span<const Side> sides, double depth, float dry, float wet, float volume,
                    int64_t frameCount, const std::array<double, 3>& increments);
+  // renderSides for a single frame.
+  void renderFrame(std::span<const Side> sides, double depth, float dry, float wet, float volume,
+                   const std::array<double, 3>& increments);
 
   struct Shapes {
     FluxShape left;

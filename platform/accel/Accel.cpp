@@ -26,19 +26,7 @@ namespace {
 [[gnu::always_inline]] inline void vtabiLoop(const float* x, float scale, float offset,
                                              const float* table, std::ptrdiff_t m, float* y,
                                              std::ptrdiff_t n) noexcept {
-  const float last = static_cast<float>(m - 1);
-  for (std::ptrdiff_t i = 0; i < n; ++i) {
-    const float p = x[i] * scale + offset;
-    if (p < 0.0f || std::isnan(p)) {
-      y[i] = table[0];
-    } else if (p >= last) {
-      y[i] = table[m - 1];
-    } else {
-      const auto q = static_cast<std::ptrdiff_t>(p);
-      const float r = p - static_cast<float>(q);
-      y[i] = (1.0f - r) * table[q] + r * table[q + 1];
-    }
-  }
+  for (std::ptrdiff_t i = 0; i < n; ++i) y[i] = tabi(x[i], scale, offset, table, m);
 }
 
 void vtabiBaseline(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,

@@ -2,6 +2,7 @@
 // Block vector operations used by the filters and waveshapers. Each is the
 // plain arithmetic of the operation, single precision, in index order.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,17 @@ void deq22(const float* a, const float* b, float* c, std::ptrdiff_t n) noexcept;
 // (1 - r) table[q] + r table[q + 1] with q = int(p), r = p - q. x and y may alias.
 void vtabi(const float* x, float scale, float offset, const float* table, std::ptrdiff_t m,
            float* y, std::ptrdiff_t n) noexcept;
+
+// vtabi for one sample.
+[[gnu::always_inline]] inline float tabi(float x, float scale, float offset, const float* table,
+                                         std::ptrdiff_t m) noexcept {
+  const float p = x * scale + offset;
+  if (p < 0.0f || std::isnan(p)) return table[0];
+  if (p >= static_cast<float>(m - 1)) return table[m - 1];
+  const auto q = static_cast<std::ptrdiff_t>(p);
+  const float r = p - static_cast<float>(q);
+  return (1.0f - r) * table[q] + r * table[q + 1];
+}
 
 // Mean of absolute values; 0 for n < 1.
 float meamgv(const float* x, std::ptrdiff_t n) noexcept;
