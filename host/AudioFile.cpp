@@ -13,24 +13,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <numbers>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
+
+#include "host/FrameRing.h"
 
 namespace auhost {
 namespace {
-
-// Frames read or written per call into libsndfile: large enough that the
-// system calls cost little beside the rendering, whatever the block size,
-// and small enough (64 KiB of stereo samples) that the chunks come from the
-// heap rather than from mappings of their own, which are slow to return to
-// the system once two threads have touched them.
-constexpr sf_count_t kChunkFrames = 1 << 13;
 
 std::string lowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -118,122 +109,50 @@ void unregisterPending() {
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
-// A file read on a thread of its own, a few large chunks ahead of the
-// caller, so the file is read in large pieces however small the blocks asked
-// for, and the reading overlaps the rendering.
+// A file's frames, as libsndfile decodes them, for the file thread of a ring.
+class FileReader final : public RingReader {
+ public:
+  FileReader(SNDFILE* file, int channels, std::string path)
+      : file_(file), channels_(channels), path_(std::move(path)) {}
+  ~FileReader() override { sf_close(file_); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  int channels() const override { return channels_; }
+  std::size_t read(float* to, std::size_t frames, std::string* error) override {
+    const auto want = static_cast<sf_count_t>(frames);
+    const sf_count_t got = sf_readf_float(file_, to, want);
+    if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
+      *error = "cannot read " + path_ + ": " + sf_strerror(file_);
+      return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    }
+    return static_cast<std::size_t>(got);
+  }
+
+ private:
+  SNDFILE* file_;
+  int channels_;
+  std::string path_;
+};
+
+// A file read ahead into a ring on a thread of its own, in large pieces
+// however small the blocks asked for, overlapping the rendering.
 class FileSource final : public Source {
  public:
   FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
-      : file_(file), info_(info), path_(std::move(path)), reader_([this] { readAhead(); }) {}
-  ~FileSource() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    reader_.join();
-    sf_close(file_);
-  }
+      : info_(info), ring_(std::make_unique<FileReader>(file, info.channels, std::move(path))) {}
   double sampleRate() const override { return info_.samplerate; }
   uint64_t frameCount() const override {
     return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
   }
-
   uint32_t read(float* left, float* right, uint32_t frames) override {
-    const auto channels = static_cast<std::size_t>(info_.channels);
-    uint32_t done = 0;
-    while (done < frames) {
-      if (next_ == heldFrames() && !takeChunk()) break;
-      const auto n =
-          static_cast<uint32_t>(std::min<std::size_t>(frames - done, heldFrames() - next_));
-      const float* from = current_.data() + next_ * channels;
-      if (channels == 1) {
-        std::copy_n(from, n, left + done);
-        std::copy_n(from, n, right + done);
-      } else {
-        for (uint32_t i = 0; i < n; ++i) {
-          left[done + i] = from[2 * i];
-          right[done + i] = from[2 * i + 1];
-        }
-      }
-      next_ += n;
-      done += n;
-    }
-    return done;
+    return ring_.read(left, right, frames);
   }
+  FrameRing& ring() { return ring_; }
 
  private:
-  static constexpr std::size_t kAhead = 8;  // chunks read ahead at most
-
-  std::size_t heldFrames() const {
-    return current_.size() / static_cast<std::size_t>(info_.channels);
-  }
-
-  // Waits for the next chunk; false at the end of the file. Throws the read
-  // error the reader met, once the chunks before it are used up.
-  bool takeChunk() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
-    if (!ready_.empty()) {
-      spare_.push_back(std::move(current_));
-      current_ = std::move(ready_.front());
-      ready_.pop_front();
-      next_ = 0;
-      lock.unlock();
-      changed_.notify_all();
-      return true;
-    }
-    if (!error_.empty()) throw std::runtime_error(error_);
-    return false;
-  }
-
-  // The reader thread: chunk after chunk until the end, an error or stop.
-  void readAhead() {
-    const auto channels = static_cast<std::size_t>(info_.channels);
-    for (;;) {
-      std::vector<float> chunk;
-      {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || ready_.size() < kAhead; });
-        if (stopping_) return;
-        if (!spare_.empty()) {
-          chunk = std::move(spare_.back());
-          spare_.pop_back();
-        }
-      }
-      chunk.resize(static_cast<std::size_t>(kChunkFrames) * channels);
-      const sf_count_t got = sf_readf_float(file_, chunk.data(), kChunkFrames);
-      const bool failed = got < 0 || (got < kChunkFrames && sf_error(file_) != SF_ERR_NO_ERROR);
-      {
-        std::lock_guard lock(mutex_);
-        if (failed) {
-          error_ = "cannot read " + path_ + ": " + sf_strerror(file_);
-        } else if (got > 0) {
-          chunk.resize(static_cast<std::size_t>(got) * channels);
-          ready_.push_back(std::move(chunk));
-        }
-        if (failed || got < kChunkFrames) finished_ = true;
-      }
-      changed_.notify_all();
-      if (failed || got < kChunkFrames) return;
-    }
-  }
-
-  SNDFILE* file_;
   SF_INFO info_;
-  std::string path_;
-  // The caller's side: the chunk being handed out and the next frame in it.
-  std::vector<float> current_;
-  std::size_t next_ = 0;
-  // Shared with the reader, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<float>> ready_;   // chunks read, in order
-  std::vector<std::vector<float>> spare_;  // used chunks, for reuse
-  bool finished_ = false;                  // nothing more will be read
-  bool stopping_ = false;
-  std::string error_;
-  std::thread reader_;  // last: starts once everything above exists
+  FrameRing ring_;
 };
 
 // A chord of plucked tones with a few harmonics each, re-struck every beat.
@@ -331,77 +250,19 @@ mode_t outputMode(const std::string& target) {
 
 }  // namespace
 
-// The output's frames are gathered into large chunks, which a thread of its
-// own writes while the caller goes on rendering.
-struct OutputFile::Impl {
-  static constexpr std::size_t kBehind = 8;  // chunks waiting to be written at most
-
+// The output file; a ring's file thread writes the frames into it.
+struct OutputFile::Impl final : RingWriter {
   std::string path;        // as given, for messages
   std::string targetPath;  // the file it names, through links
   std::string tempPath;
   SNDFILE* file = nullptr;
   bool committed = false;
-  std::vector<float> gathering;  // interleaved frames for the next chunk (caller's side)
-  // Shared with the writer, under mutex.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::vector<float>> waiting;  // chunks to write, in order
-  std::vector<std::vector<float>> spare;   // written chunks, for reuse
-  bool closing = false;                    // no more chunks will come
-  bool writing = false;                    // the writer holds a chunk
-  std::string error;                       // the first write error
-  std::thread writer;
 
-  void writeBehind() {
-    for (;;) {
-      std::vector<float> chunk;
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return closing || !waiting.empty(); });
-        if (waiting.empty()) return;
-        chunk = std::move(waiting.front());
-        waiting.pop_front();
-        writing = true;
-      }
-      const auto frames = static_cast<sf_count_t>(chunk.size() / 2);
-      const bool failed = sf_writef_float(file, chunk.data(), frames) != frames;
-      {
-        std::lock_guard lock(mutex);
-        if (failed && error.empty()) error = "cannot write " + path + ": " + sf_strerror(file);
-        chunk.clear();
-        spare.push_back(std::move(chunk));
-        writing = false;
-      }
-      changed.notify_all();
-    }
-  }
-
-  // Hands the gathered frames to the writer; throws a write error met so far.
-  void submit() {
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return waiting.size() < kBehind || !error.empty(); });
-    if (!error.empty()) throw std::runtime_error(error);
-    if (gathering.empty()) return;
-    waiting.push_back(std::move(gathering));
-    if (!spare.empty()) {
-      gathering = std::move(spare.back());
-      spare.pop_back();
-    } else {
-      gathering = {};
-    }
-    lock.unlock();
-    changed.notify_all();
-  }
-
-  // Lets the writer finish what it has and stop.
-  void finish() {
-    if (!writer.joinable()) return;
-    {
-      std::lock_guard lock(mutex);
-      closing = true;
-    }
-    changed.notify_all();
-    writer.join();
+  bool write(const float* from, std::size_t frames, std::string* error) override {
+    const auto n = static_cast<sf_count_t>(frames);
+    if (sf_writef_float(file, from, n) == n) return true;
+    *error = "cannot write " + path + ": " + sf_strerror(file);
+    return false;
   }
 };
 
@@ -444,40 +305,16 @@ OutputFile::OutputFile(const std::string& path, double sampleRate)
     throw std::runtime_error("cannot write " + path + ": " + why);
   }
   if (lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  const EndingSignalsBlocked blocked;  // for the writer thread
-  impl_->writer = std::thread([impl = impl_.get()] { impl->writeBehind(); });
 }
 
 OutputFile::~OutputFile() {
-  impl_->finish();
   if (impl_->file) sf_close(impl_->file);
   const EndingSignalsBlocked blocked;
   if (!impl_->committed) std::remove(impl_->tempPath.c_str());
   unregisterPending();
 }
 
-void OutputFile::write(const float* left, const float* right, uint32_t frames) {
-  Impl& o = *impl_;
-  const auto chunk = 2 * static_cast<std::size_t>(kChunkFrames);
-  for (uint32_t done = 0; done < frames;) {
-    if (o.gathering.capacity() < chunk) o.gathering.reserve(chunk);
-    const std::size_t at = o.gathering.size();
-    const auto n = static_cast<uint32_t>(std::min<std::size_t>(frames - done, (chunk - at) / 2));
-    o.gathering.resize(at + 2 * std::size_t{n});
-    float* to = o.gathering.data() + at;
-    for (uint32_t i = 0; i < n; ++i) {
-      to[2 * i] = left[done + i];
-      to[2 * i + 1] = right[done + i];
-    }
-    done += n;
-    if (o.gathering.size() == chunk) o.submit();
-  }
-}
-
 void OutputFile::commit() {
-  impl_->submit();
-  impl_->finish();
-  if (!impl_->error.empty()) throw std::runtime_error(impl_->error);
   const int closed = sf_close(impl_->file);
   impl_->file = nullptr;
   if (closed != 0) throw std::runtime_error("cannot write " + impl_->path + ": close failed");
@@ -490,6 +327,51 @@ void OutputFile::commit() {
     throw std::runtime_error("cannot write " + impl_->path + ": " + std::strerror(errno));
   impl_->committed = true;
   unregisterPending();
+}
+
+// The ring either belongs to the file source, whose thread then writes the
+// output too, or to the stream, with the render thread filling it from the
+// source.
+struct RenderStream::Impl {
+  Source& source;
+  uint32_t blockFrames;
+  std::unique_ptr<FrameRing> own;
+  FrameRing* ring = nullptr;
+  uint32_t taken = 0;
+};
+
+RenderStream::RenderStream(Source& source, OutputFile& output, uint32_t blockFrames)
+    : impl_(std::make_unique<Impl>(Impl{source, blockFrames, nullptr})) {
+  if (auto* file = dynamic_cast<FileSource*>(&source)) {
+    impl_->ring = &file->ring();
+  } else {
+    const EndingSignalsBlocked blocked;  // for the file thread
+    impl_->own = std::make_unique<FrameRing>(nullptr);
+    impl_->ring = impl_->own.get();
+  }
+  impl_->ring->attach(output.impl_.get(), blockFrames);
+}
+
+RenderStream::~RenderStream() {
+  // The output may go before the source: its file thread ends here.
+  impl_->ring->stop();
+}
+
+RenderStream::Block RenderStream::take() {
+  Impl& s = *impl_;
+  FrameRing::Block b = s.ring->take(s.blockFrames);
+  if (s.own && b.frames > 0) b.frames = s.source.read(b.left, b.right, b.frames);
+  s.taken = b.frames;
+  return {b.left, b.right, b.frames};
+}
+
+void RenderStream::give() {
+  impl_->ring->give(impl_->taken);
+  impl_->taken = 0;
+}
+
+void RenderStream::finish() {
+  impl_->ring->finish();
 }
 
 }  // namespace auhost

@@ -38,21 +38,57 @@ std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double secon
 // SIGHUP ends the process, it leaves nothing behind (the signal then ends the
 // process as it would have). A `path` that is a symbolic link is written
 // through: the file it points to is replaced, and the link stays. A replaced
-// file keeps its permission bits. Frames are gathered and written in large
-// chunks, so a write error may be reported by a later write or by commit().
+// file keeps its permission bits. The frames come through a RenderStream.
 // The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
 // 32-bit float WAV when there is none or it is not known. One output file at
 // a time.
 class OutputFile {
  public:
-  // Throws std::runtime_error when the file cannot be created.
+  // [main thread] Throws std::runtime_error when the file cannot be created.
   OutputFile(const std::string& path, double sampleRate);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void write(const float* left, const float* right, uint32_t frames);
+  // [main thread] Once the stream into it has finished.
   void commit();
+
+ private:
+  friend class RenderStream;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// One render's frames on their way from a source into an output file. The
+// render thread takes each block of input, renders it where it lies and gives
+// it back; a file thread writes it out from the same memory. A file source
+// reads ahead on that same thread, so a block is never copied on the render
+// thread. Write errors surface at a later take() or at finish().
+class RenderStream {
+ public:
+  struct Block {
+    float* left = nullptr;
+    float* right = nullptr;
+    uint32_t frames = 0;
+  };
+
+  // [main thread] Blocks of `blockFrames` frames (1 to 8192) from `source`
+  // into `output`, both of which outlive the stream. A file source is used
+  // up by it.
+  RenderStream(Source& source, OutputFile& output, uint32_t blockFrames);
+  ~RenderStream();
+  RenderStream(const RenderStream&) = delete;
+  RenderStream& operator=(const RenderStream&) = delete;
+
+  // [render thread] The next block of input in place: blockFrames frames,
+  // fewer at the end, none after it. Throws a read error, or a write error
+  // met so far.
+  Block take();
+  // [render thread] The block taken holds its output now.
+  void give();
+  // [render thread] After the last block: waits until the output has every
+  // frame; throws a write error.
+  void finish();
 
  private:
   struct Impl;

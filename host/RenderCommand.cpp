@@ -85,17 +85,14 @@ int runRender(const GlobalOptions& global, const Args& args) {
   const bool showProgress =
       isatty(STDERR_FILENO) && source->frameCount() > 5 * source->sampleRate();
   int shown = -1;
-  renderThrough(
-      unit, *source, o.settings,
-      [&](const float* l, const float* r, uint32_t n) { file.write(l, r, n); },
-      [&](double fraction) {
-        if (!showProgress) return;
-        const int percent = static_cast<int>(fraction * 100.0);
-        if (percent == shown) return;
-        shown = percent;
-        std::fprintf(stderr, "\rauhost: rendering %3d%%", percent);
-        std::fflush(stderr);
-      });
+  renderThrough(unit, *source, file, o.settings, [&](double fraction) {
+    if (!showProgress) return;
+    const int percent = static_cast<int>(fraction * 100.0);
+    if (percent == shown) return;
+    shown = percent;
+    std::fprintf(stderr, "\rauhost: rendering %3d%%", percent);
+    std::fflush(stderr);
+  });
   if (showProgress) std::fprintf(stderr, "\r\033[K");
   file.commit();
   std::cout << "auhost: wrote " << output << "\n";

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "platform/audio/Error.h"
 #include "platform/ui/MainQueue.h"
@@ -31,9 +30,17 @@ Session openSession(const std::string& modulePath) {
   return s;
 }
 
-void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& settings,
-                   const std::function<void(const float*, const float*, uint32_t)>& sink,
-                   const std::function<void(double)>& progress) {
+namespace {
+
+void copyChannel(void* to, const float* from, uint32_t frames) {
+  // The unit pulls into the buffers it was given, which hold the input already.
+  if (to != from) std::memcpy(to, from, frames * sizeof(float));
+}
+
+}  // namespace
+
+void renderThrough(au::AudioUnit& unit, Source& source, OutputFile& output,
+                   const RenderSettings& settings, const std::function<void(double)>& progress) {
   const auto format = au::Format::standard(source.sampleRate(), 2);
   if (!format) throw au::Error(au::status::formatNotSupported, "unusable sample rate");
   unit.inputBusses()->at(0)->setFormat(*format);
@@ -50,18 +57,17 @@ void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& se
   } else {
     unit.setMusicalContextBlock(nullptr);
   }
+  RenderStream stream(source, output, settings.blockFrames);
   unit.allocateRenderResources();
 
-  const uint32_t block = settings.blockFrames;
-  std::vector<float> inL(block), inR(block), outL(block), outR(block);
-  uint32_t available = 0;  // frames of the current cycle in inL / inR
+  RenderStream::Block input;  // the cycle's frames, rendered where they lie
 
-  // The host's input: copies the cycle's source frames into the buffers it is given.
+  // The host's input: the cycle's source frames, into the buffers it is given.
   const au::PullInputBlock pull = [&](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames,
                                       int64_t, au::BufferList* io) -> au::Status {
-    if (!io || io->mNumberBuffers < 2 || frames > available) return au::status::paramError;
-    std::memcpy(io->mBuffers[0].mData, inL.data(), frames * sizeof(float));
-    std::memcpy(io->mBuffers[1].mData, inR.data(), frames * sizeof(float));
+    if (!io || io->mNumberBuffers < 2 || frames > input.frames) return au::status::paramError;
+    copyChannel(io->mBuffers[0].mData, input.left, frames);
+    copyChannel(io->mBuffers[1].mData, input.right, frames);
     return au::status::ok;
   };
 
@@ -72,22 +78,25 @@ void renderThrough(au::AudioUnit& unit, Source& source, const RenderSettings& se
   uint64_t done = 0;
   try {
     for (;;) {
-      available = source.read(inL.data(), inR.data(), block);
-      if (available == 0) break;
+      input = stream.take();
+      if (input.frames == 0) break;
+      const uint32_t frames = input.frames;
       au::BufferList list;
       list.mNumberBuffers = 2;
-      list.mBuffers[0] = {1, static_cast<uint32_t>(available * sizeof(float)), outL.data()};
-      list.mBuffers[1] = {1, static_cast<uint32_t>(available * sizeof(float)), outR.data()};
+      list.mBuffers[0] = {1, static_cast<uint32_t>(frames * sizeof(float)), input.left};
+      list.mBuffers[1] = {1, static_cast<uint32_t>(frames * sizeof(float)), input.right};
       au::RenderActionFlags flags = 0;
-      const au::Status status = render(&flags, &timestamp, available, 0, &list, nullptr, &pull);
+      const au::Status status = render(&flags, &timestamp, frames, 0, &list, nullptr, &pull);
       if (status != au::status::ok)
         throw au::Error(status,
                         "the unit failed to render (status " + std::to_string(status) + ")");
-      sink(outL.data(), outR.data(), available);
-      timestamp.mSampleTime += available;
-      done += available;
+      stream.give();
+      timestamp.mSampleTime += frames;
+      done += frames;
       if (progress && total > 0) progress(static_cast<double>(done) / static_cast<double>(total));
     }
+    // Before the unit lets its buffers go, while no other thread runs.
+    stream.finish();
   } catch (...) {
     unit.deallocateRenderResources();
     throw;

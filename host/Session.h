@@ -40,12 +40,13 @@ struct RenderSettings {
   std::optional<double> tempo;  // no musical context without one
 };
 
-// Renders the whole source through the unit into `sink`, block by block,
-// through the unit's render block with a pull-input block reading the source.
-// `progress` (optional) gets the fraction done after each block.
-void renderThrough(
-    au::AudioUnit& unit, Source& source, const RenderSettings& settings,
-    const std::function<void(const float* left, const float* right, uint32_t frames)>& sink,
-    const std::function<void(double)>& progress = {});
+// [main thread] Renders the whole source through the unit into `output`, block
+// by block, through the unit's render block with a pull-input block that
+// hands it each block of input where the output goes. `progress` (optional)
+// gets the fraction done after each block. The output is complete on return;
+// commit it to keep it.
+void renderThrough(au::AudioUnit& unit, Source& source, OutputFile& output,
+                   const RenderSettings& settings,
+                   const std::function<void(double)>& progress = {});
 
 }  // namespace auhost
