@@ -1,5 +1,6 @@
 #include "host/AudioFile.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
@@ -252,17 +253,32 @@ mode_t outputMode(const std::string& target) {
 
 // The output file; a ring's file thread writes the frames into it.
 struct OutputFile::Impl final : RingWriter {
+  static constexpr std::size_t kSettleFrames = std::size_t{1} << 17;  // 1 MiB of float frames
+
   std::string path;        // as given, for messages
   std::string targetPath;  // the file it names, through links
   std::string tempPath;
   SNDFILE* file = nullptr;
+  int fd = -1;
   bool committed = false;
+  std::size_t unsettled = 0;  // file thread: frames written since writeback was started
 
   bool write(const float* from, std::size_t frames, std::string* error) override {
     const auto n = static_cast<sf_count_t>(frames);
-    if (sf_writef_float(file, from, n) == n) return true;
-    *error = "cannot write " + path + ": " + sf_strerror(file);
-    return false;
+    if (sf_writef_float(file, from, n) != n) {
+      *error = "cannot write " + path + ": " + sf_strerror(file);
+      return false;
+    }
+    // Starts the writeback of what is written so far, now and then, here on
+    // the file thread: a rename that replaces a file makes some file systems
+    // (ext4) flush the new one first, which would otherwise all fall on
+    // commit().
+    unsettled += frames;
+    if (unsettled >= kSettleFrames) {
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsettled = 0;
+    }
+    return true;
   }
 };
 
@@ -296,6 +312,7 @@ OutputFile::OutputFile(const std::string& path, double sampleRate)
   if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   impl_->tempPath = pattern;
   impl_->file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  impl_->fd = fd;
   if (!impl_->file) {
     const std::string why = sf_strerror(nullptr);
     ::close(fd);
