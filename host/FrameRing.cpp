@@ -125,8 +125,7 @@ uint32_t FrameRing::read(float* left, float* right, uint32_t frames) {
 
 void FrameRing::finish() {
   if (fileThread_.joinable()) {
-    closing_.store(true);
-    nudgeFileThread();
+    // Waiting, the render thread has the file thread write out the rest.
     renderWait([&] { return drained_.load() == renderedHere_; });
     stop();
   }
@@ -145,7 +144,6 @@ bool FrameRing::fileThreadHasWork() const {
   if (stopping_.load() || renderWaiting_.load()) return true;
   const uint64_t rendered = rendered_.load();
   const uint64_t pending = writer_.load() ? rendered - drained_.load() : 0;
-  if (pending > 0 && closing_.load()) return true;
   if (reader_ && !readerDone_.load()) return filled_.load() - rendered <= lowMark_;
   return pending >= highMark_;
 }

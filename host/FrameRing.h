@@ -6,11 +6,11 @@
 // buffer, allocated once, carries every frame from file to file.
 //
 // Hand-offs are three counters. A thread sleeps only when it has nothing to
-// do, and the file thread is woken only when a large part of the ring is
-// ready for it (the input has drained to a low mark, or, with no input left,
-// the rendered frames have piled up to a high mark), so a long render costs a
-// few dozen wake-ups, not one per chunk. The render thread never waits while
-// its next block is there.
+// do. The file thread is woken only when a large part of the ring is ready
+// for it (the input has drained to a low mark, or, with no input left, the
+// rendered frames have piled up to a high mark) or when the render thread
+// waits for it, so a long render costs a few dozen wake-ups, not one per
+// chunk. The render thread never waits while its next block is there.
 //
 // Lifecycle:
 //  1. FrameRing(reader): the file thread starts and fills the ring.
@@ -174,7 +174,6 @@ class FrameRing {
   std::atomic<bool> readerDone_{false};       // file thread: the input is over
   std::atomic<bool> writeFailed_{false};      // file thread: writeError_ is set
   std::atomic<bool> renderWaiting_{false};    // render thread: it sleeps for frames or room
-  std::atomic<bool> closing_{false};          // render thread: no more frames will be given
   std::atomic<bool> stopping_{false};         // main thread: the file thread ends
   std::string readError_;                     // written before readerDone_, read after it
   std::string writeError_;                    // written before writeFailed_, read after it

@@ -199,6 +199,47 @@ TEST_F(Auhost, FilesLongerThanAChunkPassWholeAtAnyBlockSize) {
   }
 }
 
+TEST_F(Auhost, OddBlockSizesPassEveryFrameWholeFromAFileAndFromTheDemo) {
+  // Blocks that do not divide the file's buffering straddle its ends; in
+  // bypass at volume 1 every frame still comes through once and in order.
+  const Audio in = tone(44100, 2, 150001);
+  writeAudio(dir / "long.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  for (const char* block : {"333", "7777"}) {
+    const Outcome r = run({"render", "--param", "bypass=1", "--param", "volume=1", "--block", block,
+                           (dir / "long.wav").string(), (dir / "out.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAudio(dir / "out.wav").samples, in.samples) << block;
+  }
+  // The demo signal, made on the render thread, comes out the same whatever
+  // the blocks.
+  std::vector<float> first;
+  for (const char* block : {"512", "333", "7777"}) {
+    const Outcome r = run({"render", "--param", "bypass=1", "--param", "volume=1", "--block", block,
+                           (dir / "demo.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Audio demo = readAudio(dir / "demo.wav");
+    EXPECT_EQ(demo.frames(), 44100 * 6) << block;
+    if (first.empty()) first = demo.samples;
+    EXPECT_EQ(demo.samples, first) << block;
+  }
+}
+
+TEST_F(Auhost, AReadErrorHalfWayThroughALongFileEndsTheRenderWithItsReason) {
+  // Ten seconds of FLAC, garbled in the middle: the decoder fails there,
+  // long after the first blocks were rendered.
+  writeAudio(dir / "in.flac", tone(44100, 2, 441000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  std::string bytes = slurp(dir / "in.flac");
+  ASSERT_GT(bytes.size(), 10000u);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= '\xff';
+  std::ofstream(dir / "in.flac", std::ios::binary) << bytes;
+
+  const Outcome r = run({"render", (dir / "in.flac").string(), (dir / "out.wav").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("cannot read " + (dir / "in.flac").string()), std::string::npos) << r.err;
+  EXPECT_EQ(others({"in.flac"}), std::vector<std::string>{});
+}
+
 TEST_F(Auhost, RendersTheDemoSignalWithoutInputAndPicksTheFormatByExtension) {
   Outcome r = run({"render", (dir / "demo.flac").string()});
   ASSERT_EQ(r.status, 0) << r.err;
