@@ -530,13 +530,12 @@ void WobblitudeDSPKernel::renderFrame(std::span<const Side> sides, double depth,
 
   for (std::size_t s = 0; s < sides.size(); ++s) {
     const Side& side = sides[s];
-    SimpleDelayKernel* const lines = side.delays->data();
     IIRKernel* const lowpasses = side.delayLowpasses->data();
     IIRKernel* const filters = side.filters->data();
     const float x = side.input[0];
     std::array<float, 3> streams, delayed;
     for (std::size_t k = 0; k < 3; ++k) streams[k] = x * gains[s][k];
-    for (std::size_t k = 0; k < 3; ++k) delayed[k] = lines[k].processSample(streams[k]);
+    SimpleDelayKernel::processSamples({side.delays->data(), 3}, streams.data(), delayed.data());
     for (std::size_t k = 0; k < 3; ++k) delayed[k] = lowpasses[k].processSample(delayed[k]);
     for (std::size_t k = 0; k < 3; ++k)
       streams[k] = filters[k].processSample(streams[k] * dry + delayed[k] * wet);
