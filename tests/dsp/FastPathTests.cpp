@@ -157,6 +157,32 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
+TEST(SoftClipFastPath, AStereoFrameEqualsTheLibraryTanhExactly) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> x = {
+      0.0f,     -0.0f,    1.0f,   -1.0f,    std::nextafter(1.0f, 0.0f),
+      0x1p-26f, 0x1p-27f, 1e-40f, 0.17328f, -0.5199f,
+      3.0f,     -22.0f,   inf,    -inf,     std::numeric_limits<float>::quiet_NaN()};
+  for (uint32_t bits = 0x30000000u; bits <= 0x3fc00000u; bits += 40009) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    x.push_back(f);
+    x.push_back(-f);
+  }
+  for (bool wide : {true, false}) {
+    accel::setWideInstructions(wide);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      float left = x[i], right = x[(i * 7 + 3) % x.size()];
+      float expected[2] = {left, right};
+      softClipPlain(expected, 2);
+      softClipFrame(left, right);
+      ASSERT_EQ(0, std::memcmp(&left, &expected[0], sizeof left)) << x[i] << " wide " << wide;
+      ASSERT_EQ(0, std::memcmp(&right, &expected[1], sizeof right)) << x[i] << " wide " << wide;
+    }
+  }
+  accel::setWideInstructions(true);
+}
+
 class InstructionSets : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { accel::setWideInstructions(GetParam()); }
@@ -303,6 +329,39 @@ TEST_P(InstructionSets, DelayLinesSideBySideEqualOneAtATime) {
   for (int k = 0; k < 3; ++k)
     EXPECT_EQ(grouped[static_cast<std::size_t>(k)].currentDelay(),
               single[static_cast<std::size_t>(k)].currentDelay());
+}
+
+TEST(SingleSamples, OneSampleThroughEachOfSeveralLinesEqualsBlocksOfOne) {
+  // Feedback or none, a glide, a negative delay, a delay under one sample
+  // and a line that was never given a ring.
+  struct Setting {
+    float start, seconds, feedback;
+  };
+  const Setting settings[] = {
+      {0.25f, 0.0102f, 0.6f}, {0.5f, 0.5f, 0.0f}, {0.3f, -0.2f, 0.3f}, {0.0f, 0.0005f, 0.9f}};
+  std::vector<SimpleDelayKernel> together(5), apart(5);
+  for (auto* v : {&together, &apart})
+    for (std::size_t k = 0; k < 4; ++k) {
+      SimpleDelayKernel& line = (*v)[k];
+      line.setDelaySeconds(settings[k].start);
+      line.configure(1000.0);
+      line.setDelaySeconds(settings[k].seconds);
+      line.setFeedback(settings[k].feedback);
+    }
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < 3000; ++i) {
+    float in[5], out[5];
+    for (float& x : in) x = u(rng);
+    SimpleDelayKernel::processSamples(together, in, out);
+    for (std::size_t k = 0; k < 5; ++k) {
+      float expected;
+      apart[k].process(&in[k], &expected, 1);
+      ASSERT_EQ(out[k], expected) << "line " << k << " sample " << i;
+      ASSERT_EQ(together[k].currentDelay(), apart[k].currentDelay());
+      ASSERT_EQ(together[k].writePos(), apart[k].writePos());
+    }
+  }
 }
 
 // The rule of the delay line, one sample at a time, as plainly as it reads.
