@@ -372,11 +372,11 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   processChannels(depth, rightOffset, dry, wet, v, inL, inR, outL, outR, frameCount, increments);
 
   if (frameCount == 1) {
-    float l = renderShapes_.left.processSample(outL[0]);
-    float r = renderShapes_.right.processSample(outR[0]);
-    softClipFrame(l, r);
-    outL[0] = l;
-    outR[0] = r;
+    // One sample each: the library's tanh directly costs less than a vector.
+    outL[0] = renderShapes_.left.processSample(outL[0]);
+    outR[0] = renderShapes_.right.processSample(outR[0]);
+    softClipPlain(outL, 1);
+    softClipPlain(outR, 1);
     return;
   }
   renderShapes_.left.process(outL, frameCount);

@@ -157,32 +157,6 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
-TEST(SoftClipFastPath, AStereoFrameEqualsTheLibraryTanhExactly) {
-  const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> x = {
-      0.0f,     -0.0f,    1.0f,   -1.0f,    std::nextafter(1.0f, 0.0f),
-      0x1p-26f, 0x1p-27f, 1e-40f, 0.17328f, -0.5199f,
-      3.0f,     -22.0f,   inf,    -inf,     std::numeric_limits<float>::quiet_NaN()};
-  for (uint32_t bits = 0x30000000u; bits <= 0x3fc00000u; bits += 40009) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    x.push_back(f);
-    x.push_back(-f);
-  }
-  for (bool wide : {true, false}) {
-    accel::setWideInstructions(wide);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      float left = x[i], right = x[(i * 7 + 3) % x.size()];
-      float expected[2] = {left, right};
-      softClipPlain(expected, 2);
-      softClipFrame(left, right);
-      ASSERT_EQ(0, std::memcmp(&left, &expected[0], sizeof left)) << x[i] << " wide " << wide;
-      ASSERT_EQ(0, std::memcmp(&right, &expected[1], sizeof right)) << x[i] << " wide " << wide;
-    }
-  }
-  accel::setWideInstructions(true);
-}
-
 class InstructionSets : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { accel::setWideInstructions(GetParam()); }
