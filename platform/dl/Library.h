@@ -86,8 +86,7 @@ class Bound {
 
 // A callable with the exact signature of the function that `Member` of the
 // table `Get()` answers points at; it calls through that pointer.
-template <auto Get, auto Member,
-          typename Pointer = std::remove_cvref_t<decltype(Get().*Member)>>
+template <auto Get, auto Member, typename Pointer = std::remove_cvref_t<decltype(Get().*Member)>>
 struct Function;
 
 template <auto Get, auto Member, typename R, typename... Args>

@@ -3,9 +3,9 @@
 namespace dl {
 
 const PangoFunctions& pango() {
-  static const Bound<PangoFunctions> bound("libpango-1.0.so.0", [](PangoFunctions& table, Binder& bind) {
-    WOB_PANGO_FUNCTIONS(WOB_DL_BIND)
-  });
+  static const Bound<PangoFunctions> bound(
+      "libpango-1.0.so.0",
+      [](PangoFunctions& table, Binder& bind) { WOB_PANGO_FUNCTIONS(WOB_DL_BIND) });
   return bound.get();
 }
 
@@ -17,9 +17,9 @@ const PangoCairoFunctions& pangoCairo() {
 }
 
 const GObjectFunctions& gobject() {
-  static const Bound<GObjectFunctions> bound("libgobject-2.0.so.0", [](GObjectFunctions& table, Binder& bind) {
-    WOB_GOBJECT_FUNCTIONS(WOB_DL_BIND)
-  });
+  static const Bound<GObjectFunctions> bound(
+      "libgobject-2.0.so.0",
+      [](GObjectFunctions& table, Binder& bind) { WOB_GOBJECT_FUNCTIONS(WOB_DL_BIND) });
   return bound.get();
 }
 

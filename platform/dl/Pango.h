@@ -10,35 +10,35 @@
 #include "platform/dl/Library.h"
 
 // Every Pango function we call.
-#define WOB_PANGO_FUNCTIONS(X)              \
-  X(pango_context_get_metrics)              \
-  X(pango_font_description_free)            \
-  X(pango_font_description_new)             \
+#define WOB_PANGO_FUNCTIONS(X)                \
+  X(pango_context_get_metrics)                \
+  X(pango_font_description_free)              \
+  X(pango_font_description_new)               \
   X(pango_font_description_set_absolute_size) \
-  X(pango_font_description_set_family)      \
-  X(pango_font_description_set_weight)      \
-  X(pango_font_family_is_monospace)         \
-  X(pango_font_map_create_context)          \
-  X(pango_font_map_get_family)              \
-  X(pango_font_metrics_get_ascent)          \
-  X(pango_font_metrics_get_descent)         \
-  X(pango_font_metrics_unref)               \
-  X(pango_layout_context_changed)           \
-  X(pango_layout_get_context)               \
-  X(pango_layout_get_extents)               \
-  X(pango_layout_get_text)                  \
-  X(pango_layout_index_to_pos)              \
-  X(pango_layout_new)                       \
-  X(pango_layout_set_font_description)      \
-  X(pango_layout_set_single_paragraph_mode) \
-  X(pango_layout_set_text)                  \
+  X(pango_font_description_set_family)        \
+  X(pango_font_description_set_weight)        \
+  X(pango_font_family_is_monospace)           \
+  X(pango_font_map_create_context)            \
+  X(pango_font_map_get_family)                \
+  X(pango_font_metrics_get_ascent)            \
+  X(pango_font_metrics_get_descent)           \
+  X(pango_font_metrics_unref)                 \
+  X(pango_layout_context_changed)             \
+  X(pango_layout_get_context)                 \
+  X(pango_layout_get_extents)                 \
+  X(pango_layout_get_text)                    \
+  X(pango_layout_index_to_pos)                \
+  X(pango_layout_new)                         \
+  X(pango_layout_set_font_description)        \
+  X(pango_layout_set_single_paragraph_mode)   \
+  X(pango_layout_set_text)                    \
   X(pango_layout_xy_to_index)
 
 // Every PangoCairo function we call.
-#define WOB_PANGOCAIRO_FUNCTIONS(X)    \
+#define WOB_PANGOCAIRO_FUNCTIONS(X)       \
   X(pango_cairo_context_set_font_options) \
-  X(pango_cairo_create_layout)         \
-  X(pango_cairo_font_map_get_default)  \
+  X(pango_cairo_create_layout)            \
+  X(pango_cairo_font_map_get_default)     \
   X(pango_cairo_show_layout)
 
 // Every GObject function we call.

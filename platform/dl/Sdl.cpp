@@ -3,9 +3,8 @@
 namespace dl {
 
 const SdlFunctions& sdl() {
-  static const Bound<SdlFunctions> bound("libSDL2-2.0.so.0", [](SdlFunctions& table, Binder& bind) {
-    WOB_SDL_FUNCTIONS(WOB_DL_BIND)
-  });
+  static const Bound<SdlFunctions> bound(
+      "libSDL2-2.0.so.0", [](SdlFunctions& table, Binder& bind) { WOB_SDL_FUNCTIONS(WOB_DL_BIND) });
   return bound.get();
 }
 
