@@ -38,6 +38,12 @@ bool Playback::start() {
     return false;
   }
   if (!audioInitialised_) {
+    try {
+      dl::sdl();
+    } catch (const dl::LoadError& e) {
+      error_ = e.what();
+      return false;
+    }
     if (dl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       error_ = dl::SDL_GetError();
       return false;

@@ -82,6 +82,11 @@ Uint32 wakeEventType = 0;
 
 void initSDL() {
   if (sdlReady.load()) return;
+  try {
+    dl::sdl();
+  } catch (const dl::LoadError& e) {
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + e.what());
+  }
   // Signals keep their default meaning: SIGTERM and SIGINT end the process.
   dl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   dl::SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
