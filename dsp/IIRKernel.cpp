@@ -118,10 +118,6 @@ void IIRKernel::setRealZeros(float gain, float poleRadius, float poleAngle, floa
                    -2.0f * poleRadius * std::cos(poleAngle), poleRadius * poleRadius};
 }
 
-void IIRKernel::setCoefficients(float b0, float b1, float b2, float a1, float a2) noexcept {
-  coefficients_ = {b0, b1, b2, a1, a2};
-}
-
 void IIRKernel::setSquash(float threshold, float level) noexcept {
   float t = std::fabs(threshold);
   if (!(t > 0.001f)) t = 0.001f;  // a NaN threshold acts as the smallest one too

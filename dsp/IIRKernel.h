@@ -56,7 +56,9 @@ class IIRKernel {
                         float zeroAngle) noexcept;
   void setRealZeros(float gain, float poleRadius, float poleAngle, float zero1,
                     float zero2) noexcept;
-  void setCoefficients(float b0, float b1, float b2, float a1, float a2) noexcept;
+  void setCoefficients(float b0, float b1, float b2, float a1, float a2) noexcept {
+    coefficients_ = {b0, b1, b2, a1, a2};
+  }
 
   // Inputs -|threshold| ... |threshold| spread over the curve, outputs up to
   // |level|; thresholds of magnitude 0.001 or less act as 0.001.

@@ -409,13 +409,18 @@ void SimpleDelayKernel::process(const float* input, float* output, int64_t frame
   processGroup({&self, 1}, {&input, 1}, {&output, 1}, frameCount);
 }
 
-float SimpleDelayKernel::processSample(float x) noexcept {
-  if (bufferLength_ < 1) return x;  // without a ring the sample stays as it is
-  DelayRun r;
-  begin(r, nullptr, 1);
-  const float y = stepOne(r, x);
-  end(r);
-  return y;
+void SimpleDelayKernel::processSamples(std::span<SimpleDelayKernel> lines, const float* inputs,
+                                       float* outputs) noexcept {
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    SimpleDelayKernel& line = lines[l];
+    DelayRun r;
+    if (line.begin(r, nullptr, 1)) {
+      outputs[l] = stepOne(r, inputs[l]);
+      line.end(r);
+    } else {
+      outputs[l] = inputs[l];  // without a ring the sample stays as it is
+    }
+  }
 }
 
 void SimpleDelayKernel::processGroup(std::span<SimpleDelayKernel* const> lines,

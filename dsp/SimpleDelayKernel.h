@@ -44,8 +44,6 @@ class SimpleDelayKernel {
   // The same with the input read from `input` and the delayed signal written
   // to `output`, which is either `input` itself or does not overlap it.
   void process(const float* input, float* output, int64_t frameCount) noexcept;
-  // The same for one sample, returned delayed.
-  float processSample(float x) noexcept;
 
   // Runs several lines, each from its own input to its own output block of
   // the same length, with exactly the results of calling process on each.
@@ -55,6 +53,10 @@ class SimpleDelayKernel {
   static void processGroup(std::span<SimpleDelayKernel* const> lines,
                            std::span<const float* const> inputs, std::span<float* const> outputs,
                            int64_t frameCount) noexcept;
+  // One sample through each of several lines: outputs[l] is inputs[l]
+  // delayed by lines[l], exactly as process over a block of one.
+  static void processSamples(std::span<SimpleDelayKernel> lines, const float* inputs,
+                             float* outputs) noexcept;
 
  private:
   bool begin(DelayRun& run, float* block, int64_t frameCount) noexcept;

@@ -130,23 +130,9 @@ void softClipBaseline(float* block, int64_t frameCount) noexcept {
   softClipBlocks(block, frameCount);
 }
 
-[[gnu::always_inline]] inline void clipPair(float& a, float& b) noexcept {
-  const v8f y = clip8(v8f{a, b});  // the other lanes are zeros
-  a = y[0];
-  b = y[1];
-}
-
-void clipPairBaseline(float& a, float& b) noexcept {
-  clipPair(a, b);
-}
-
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void softClipAvx2(float* block, int64_t frameCount) noexcept {
   softClipBlocks(block, frameCount);
-}
-
-__attribute__((target("avx2"))) void clipPairAvx2(float& a, float& b) noexcept {
-  clipPair(a, b);
 }
 #endif
 
@@ -157,13 +143,5 @@ void softClip(float* block, int64_t frameCount) noexcept {
   accel::pick(softClipAvx2, softClipBaseline)(block, frameCount);
 #else
   softClipBaseline(block, frameCount);
-#endif
-}
-
-void softClipFrame(float& left, float& right) noexcept {
-#if defined(__x86_64__)
-  accel::pick(clipPairAvx2, clipPairBaseline)(left, right);
-#else
-  clipPairBaseline(left, right);
 #endif
 }

@@ -13,6 +13,3 @@ void softClipPlain(float* block, int64_t frameCount) noexcept;
 // reduction by ln 2 and the same single-precision operations; other inputs
 // take the plain path.
 void softClip(float* block, int64_t frameCount) noexcept;
-
-// softClip of one stereo frame: the two samples side by side in one vector.
-void softClipFrame(float& left, float& right) noexcept;

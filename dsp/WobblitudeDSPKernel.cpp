@@ -262,7 +262,7 @@ std::array<double, 3> WobblitudeDSPKernel::lfoRates() const {
 
 void WobblitudeDSPKernel::configureFilters(double x) {
   if (filtersL_.size() != 3 || filtersR_.size() != 3) return;
-  const bool n = numb();
+  const bool n = numb_.load(relaxed);
   const double q = n ? 0.4 : 4.0;
   filterGain_ = n ? 3.0f : 1.0f;
   // The same tuning as last time leaves the sections as they are (a sweep
@@ -331,8 +331,8 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   DenormalGuard denormals;
   takePublishedSettings();
 
-  if (bypass()) {
-    const float v = volume();
+  if (bypass_.load(relaxed)) {
+    const float v = volume_.load(relaxed);
     for (int64_t i = 0; i < frameCount; ++i) outL[i] = inL[i] * v;
     for (int64_t i = 0; i < frameCount; ++i) outR[i] = inR[i] * v;
     return;
@@ -340,7 +340,8 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
 
   // The rates depend on these alone; a block with the same ones as the last
   // reuses its increments.
-  const RateInputs inputs{sync(), tangy(), curve(), tilt(), hostTempo(), sampleRate_};
+  const RateInputs inputs{sync_.load(relaxed), tangy_.load(relaxed),     curve_.load(relaxed),
+                          tilt_.load(relaxed), hostTempo_.load(relaxed), sampleRate_};
   if (!(inputs == rateInputs_)) {
     const std::array<double, 3> rates = lfoRates();
     for (std::size_t k = 0; k < 3; ++k) increments_[k] = rates[k] * kTwoPi / sampleRate_;
@@ -348,7 +349,7 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
   }
   const std::array<double, 3>& increments = increments_;
 
-  if (!tangy()) {
+  if (!inputs.tangy) {
     for (std::size_t c = 0; c < 2; ++c) {
       lfoPhases_[1][c] = lfoPhases_[0][c] + kThirdCycle;
       lfoPhases_[2][c] = lfoPhases_[0][c] + kTwoThirdsCycle;
@@ -357,25 +358,25 @@ void WobblitudeDSPKernel::process(const float* inL, const float* inR, float* out
 
   const double sweep = std::sin(filterLFOPhase_);
   filterLFOPhase_ =
-      wrappedPhase(filterLFOPhase_ + static_cast<double>(tilt()) * kTwoPi / sampleRate_ *
+      wrappedPhase(filterLFOPhase_ + static_cast<double>(inputs.tilt) * kTwoPi / sampleRate_ *
                                          static_cast<double>(frameCount),
                    0.0);
   configureFilters((sweep + 1.0) * 0.5);
 
-  const double depth = bite();
-  const float wet = haze();
+  const double depth = bite_.load(relaxed);
+  const float wet = haze_.load(relaxed);
   const float dry = 1.0f - wet;
-  const float v = volume();
-  const double rightOffset = dizzy() ? kPi : 0.0;
+  const float v = volume_.load(relaxed);
+  const double rightOffset = dizzy_.load(relaxed) ? kPi : 0.0;
 
   processChannels(depth, rightOffset, dry, wet, v, inL, inR, outL, outR, frameCount, increments);
 
   if (frameCount == 1) {
-    float l = renderShapes_.left.processSample(outL[0]);
-    float r = renderShapes_.right.processSample(outR[0]);
-    softClipFrame(l, r);
-    outL[0] = l;
-    outR[0] = r;
+    // One sample each: the library's tanh directly costs less than a vector.
+    outL[0] = renderShapes_.left.processSample(outL[0]);
+    outR[0] = renderShapes_.right.processSample(outR[0]);
+    softClipPlain(outL, 1);
+    softClipPlain(outR, 1);
     return;
   }
   renderShapes_.left.process(outL, frameCount);
@@ -530,13 +531,12 @@ void WobblitudeDSPKernel::renderFrame(std::span<const Side> sides, double depth,
 
   for (std::size_t s = 0; s < sides.size(); ++s) {
     const Side& side = sides[s];
-    SimpleDelayKernel* const lines = side.delays->data();
     IIRKernel* const lowpasses = side.delayLowpasses->data();
     IIRKernel* const filters = side.filters->data();
     const float x = side.input[0];
     std::array<float, 3> streams, delayed;
     for (std::size_t k = 0; k < 3; ++k) streams[k] = x * gains[s][k];
-    for (std::size_t k = 0; k < 3; ++k) delayed[k] = lines[k].processSample(streams[k]);
+    SimpleDelayKernel::processSamples({side.delays->data(), 3}, streams.data(), delayed.data());
     for (std::size_t k = 0; k < 3; ++k) delayed[k] = lowpasses[k].processSample(delayed[k]);
     for (std::size_t k = 0; k < 3; ++k)
       streams[k] = filters[k].processSample(streams[k] * dry + delayed[k] * wet);

@@ -305,6 +305,39 @@ TEST_P(InstructionSets, DelayLinesSideBySideEqualOneAtATime) {
               single[static_cast<std::size_t>(k)].currentDelay());
 }
 
+TEST(SingleSamples, OneSampleThroughEachOfSeveralLinesEqualsBlocksOfOne) {
+  // Feedback or none, a glide, a negative delay, a delay under one sample
+  // and a line that was never given a ring.
+  struct Setting {
+    float start, seconds, feedback;
+  };
+  const Setting settings[] = {
+      {0.25f, 0.0102f, 0.6f}, {0.5f, 0.5f, 0.0f}, {0.3f, -0.2f, 0.3f}, {0.0f, 0.0005f, 0.9f}};
+  std::vector<SimpleDelayKernel> together(5), apart(5);
+  for (auto* v : {&together, &apart})
+    for (std::size_t k = 0; k < 4; ++k) {
+      SimpleDelayKernel& line = (*v)[k];
+      line.setDelaySeconds(settings[k].start);
+      line.configure(1000.0);
+      line.setDelaySeconds(settings[k].seconds);
+      line.setFeedback(settings[k].feedback);
+    }
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < 3000; ++i) {
+    float in[5], out[5];
+    for (float& x : in) x = u(rng);
+    SimpleDelayKernel::processSamples(together, in, out);
+    for (std::size_t k = 0; k < 5; ++k) {
+      float expected;
+      apart[k].process(&in[k], &expected, 1);
+      ASSERT_EQ(out[k], expected) << "line " << k << " sample " << i;
+      ASSERT_EQ(together[k].currentDelay(), apart[k].currentDelay());
+      ASSERT_EQ(together[k].writePos(), apart[k].writePos());
+    }
+  }
+}
+
 // The rule of the delay line, one sample at a time, as plainly as it reads.
 void referenceDelay(std::vector<float>& ring, int64_t& writePos, double& current, double target,
                     float rate, float smoothing, float feedback, float* x, int64_t n) {
