@@ -397,10 +397,9 @@ void SimpleDelayKernel::process(float* block, int64_t frameCount) noexcept {
 }
 
 void SimpleDelayKernel::process(const float* input, float* output, int64_t frameCount) noexcept {
-  if (frameCount > 0 && frameCount < kFewFrames && bufferLength_ > 0) {
+  DelayRun r;
+  if (frameCount < kFewFrames && begin(r, output, frameCount)) {
     // A few samples: the plain rule, without setting up runs.
-    DelayRun r;
-    begin(r, output, frameCount);
     for (int64_t n = 0; n < frameCount; ++n) output[n] = stepOne(r, input[n]);
     end(r);
     return;

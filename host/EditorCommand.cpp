@@ -1,7 +1,6 @@
 // auhost editor: shows the effect's editor in a window while the unit plays a
 // looped signal on the sound device, or draws the editor into a PNG.
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
 #include "platform/audio/PropertyList.h"
+#include "platform/dl/Sdl.h"
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Timer.h"
@@ -213,7 +213,7 @@ class QuietStderr {
 // video driver that draws nowhere; that counts as a display only when asked
 // for by name (SDL_VIDEODRIVER).
 bool onRealDisplay() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = dl::SDL_GetCurrentVideoDriver();
   if (!driver) return false;
   if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
   const char* wanted = std::getenv("SDL_VIDEODRIVER");

@@ -1,13 +1,12 @@
 #include "host/Playback.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/audio/Error.h"
 #include "platform/audio/Format.h"
+#include "platform/dl/Sdl.h"
 
 namespace auhost {
 
@@ -39,8 +38,14 @@ bool Playback::start() {
     return false;
   }
   if (!audioInitialised_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      error_ = SDL_GetError();
+    try {
+      dl::sdl();
+    } catch (const dl::LoadError& e) {
+      error_ = e.what();
+      return false;
+    }
+    if (dl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error_ = dl::SDL_GetError();
       return false;
     }
     audioInitialised_ = true;
@@ -54,9 +59,9 @@ bool Playback::start() {
   want.userdata = this;
   SDL_AudioSpec have{};
   // The device converts from this format if it needs another.
-  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID device = dl::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    error_ = SDL_GetError();
+    error_ = dl::SDL_GetError();
     return false;
   }
 
@@ -84,7 +89,7 @@ bool Playback::start() {
     }
     unit_->allocateRenderResources();
   } catch (...) {
-    SDL_CloseAudioDevice(device);
+    dl::SDL_CloseAudioDevice(device);
     throw;
   }
   renderBlock_ = unit_->renderBlock();
@@ -108,19 +113,19 @@ bool Playback::start() {
   timestamp_.mFlags = au::TimeStamp::kSampleTimeValid;
   position_ = 0;
   device_ = device;
-  SDL_PauseAudioDevice(device_, 0);
+  dl::SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void Playback::stop() {
   if (device_ != 0) {
     // Closing waits for a running callback to return.
-    SDL_CloseAudioDevice(device_);
+    dl::SDL_CloseAudioDevice(device_);
     device_ = 0;
     unit_->deallocateRenderResources();
   }
   if (audioInitialised_) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    dl::SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioInitialised_ = false;
   }
 }

@@ -1,11 +1,10 @@
 #include "platform/graphics/Bitmap.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/dl/Cairo.h"
 #include "platform/graphics/CairoContext.h"
 #include "platform/graphics/Image.h"
 
@@ -14,13 +13,14 @@ namespace gfx {
 Bitmap::Bitmap(int width, int height)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_),
-               cairo_surface_destroy) {
+      surface_(dl::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_),
+               dl::cairo_surface_destroy) {
   // Cairo refuses sizes beyond its limit (32767 pixels a side) or memory;
   // such a bitmap is empty rather than one that cannot be read.
-  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
+  if (dl::cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) {
     width_ = height_ = 0;
-    surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0), cairo_surface_destroy);
+    surface_.reset(dl::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0),
+                   dl::cairo_surface_destroy);
   }
 }
 
@@ -39,7 +39,7 @@ Bitmap Bitmap::of(const Image& image, double scale) {
     CairoContext context(bitmap, scale);
     image.draw(context, Rect{0, 0, image.size().width, image.size().height});
   }
-  cairo_surface_flush(bitmap.surface());
+  dl::cairo_surface_flush(bitmap.surface());
   return bitmap;
 }
 
@@ -47,7 +47,7 @@ Bitmap::Pixel Bitmap::pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
   cairo_surface_t* s = surface_.get();
   const unsigned char* row =
-      cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+      dl::cairo_image_surface_get_data(s) + y * dl::cairo_image_surface_get_stride(s);
   std::uint32_t argb;
   std::memcpy(&argb, row + 4 * x, sizeof argb);
   return {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
@@ -60,7 +60,7 @@ Bitmap::Pixel Bitmap::pixelAtPoint(double x, double y) const {
 
 bool Bitmap::writePNG(const std::string& path) const {
   if (width_ == 0 || height_ == 0) return false;
-  return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return dl::cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace gfx

@@ -1,11 +1,10 @@
 #include "platform/ui/TextField.h"
 
-#include <pango/pango.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/dl/Pango.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/detail/Dispatch.h"
 #include "platform/ui/detail/Drawing.h"
@@ -337,7 +336,7 @@ void TextField::draw(const gfx::Rect&) {
     context->setStrokeColor(textColor_);
     context->strokePath(caret);
   }
-  g_object_unref(layout);
+  dl::g_object_unref(layout);
 }
 
 std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
@@ -346,7 +345,7 @@ std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
   const double width = detail::measure(layout).width;
   const double x = alignedX(alignment_, textRect(), width);
   const std::size_t index = detail::indexAtX(layout, point.x - x);
-  g_object_unref(layout);
+  dl::g_object_unref(layout);
   return std::min(index, text_.size());
 }
 

@@ -1,8 +1,5 @@
 #include "platform/ui/Window.h"
 
-#include <SDL.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -10,6 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/dl/Cairo.h"
+#include "platform/dl/Sdl.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/View.h"
@@ -83,18 +82,24 @@ Uint32 wakeEventType = 0;
 
 void initSDL() {
   if (sdlReady.load()) return;
+  try {
+    dl::sdl();
+  } catch (const dl::LoadError& e) {
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + e.what());
+  }
   // Signals keep their default meaning: SIGTERM and SIGINT end the process.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  dl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  dl::SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  dl::SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Plain window surfaces: an accelerated one makes SDL destroy and create
   // the window again (with an OpenGL visual) on its first frame, after it is
   // shown.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
-  wakeEventType = SDL_RegisterEvents(1);
-  SDL_StartTextInput();
+  dl::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (dl::SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") +
+                             dl::SDL_GetError());
+  wakeEventType = dl::SDL_RegisterEvents(1);
+  dl::SDL_StartTextInput();
   sdlReady.store(true);
 }
 
@@ -189,7 +194,7 @@ std::vector<std::shared_ptr<Window>> Window::windows() {
 
 void Window::setTitle(const std::string& title) {
   title_ = title;
-  if (backend_->window) SDL_SetWindowTitle(backend_->window, title_.c_str());
+  if (backend_->window) dl::SDL_SetWindowTitle(backend_->window, title_.c_str());
 }
 
 // --- Content ---------------------------------------------------------------
@@ -270,7 +275,7 @@ void Window::setContentSize(const gfx::Size& size) {
   contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
   layoutContent();
   if (backend_->window) {
-    SDL_SetWindowSize(
+    dl::SDL_SetWindowSize(
         backend_->window, static_cast<int>(std::lround(contentSize_.width * scale_)),
         static_cast<int>(std::lround((contentSize_.height + menuBarHeight()) * scale_)));
   }
@@ -291,14 +296,14 @@ void Window::center() {
   gfx::Size screen = kHeadlessScreen;
   if (!backend_->headless && sdlReady.load()) {
     SDL_Rect r;
-    if (SDL_GetDisplayBounds(0, &r) == 0) screen = {r.w / scale_, r.h / scale_};
+    if (dl::SDL_GetDisplayBounds(0, &r) == 0) screen = {r.w / scale_, r.h / scale_};
   }
   const double totalHeight = contentSize_.height + menuBarHeight();
   screenOrigin_ = {std::floor((screen.width - contentSize_.width) / 2),
                    std::floor((screen.height - totalHeight) / 2)};
   centred_ = true;
   if (backend_->window)
-    SDL_SetWindowPosition(backend_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    dl::SDL_SetWindowPosition(backend_->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 // --- Ordering --------------------------------------------------------------
@@ -314,13 +319,15 @@ void Window::createBackendWindow() {
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (!centred_) {
     SDL_Rect r{0, 0, 0, 0};
-    SDL_GetDisplayBounds(0, &r);
+    dl::SDL_GetDisplayBounds(0, &r);
     x = static_cast<int>(std::lround(screenOrigin_.x * scale_));
     y = r.h - h - static_cast<int>(std::lround(screenOrigin_.y * scale_));
   }
-  backend_->window = SDL_CreateWindow(title_.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
+  backend_->window =
+      dl::SDL_CreateWindow(title_.c_str(), x, y, std::max(w, 1), std::max(h, 1), flags);
   if (!backend_->window)
-    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") + SDL_GetError());
+    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") +
+                             dl::SDL_GetError());
   sdlWindows().push_back(this);
 }
 
@@ -328,7 +335,7 @@ void Window::destroyBackendWindow() {
   if (!backend_->window) return;
   auto& list = sdlWindows();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  SDL_DestroyWindow(backend_->window);
+  dl::SDL_DestroyWindow(backend_->window);
   backend_->window = nullptr;
 }
 
@@ -342,11 +349,11 @@ void Window::makeKeyAndOrderFront() {
     visible_ = true;
     auto& list = shownWindows();
     if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
-    if (backend_->window) SDL_ShowWindow(backend_->window);
+    if (backend_->window) dl::SDL_ShowWindow(backend_->window);
     setViewsNeedDisplay(true);
     updateOnScreen();
   }
-  if (backend_->window) SDL_RaiseWindow(backend_->window);
+  if (backend_->window) dl::SDL_RaiseWindow(backend_->window);
   currentKeyWindow() = this;
   displayIfNeeded();
 }
@@ -354,7 +361,7 @@ void Window::makeKeyAndOrderFront() {
 void Window::orderOut() {
   if (!visible_) return;
   visible_ = false;
-  if (backend_->window) SDL_HideWindow(backend_->window);
+  if (backend_->window) dl::SDL_HideWindow(backend_->window);
   if (currentKeyWindow() == this) currentKeyWindow() = nullptr;
   updateOnScreen();
 }
@@ -485,18 +492,18 @@ void Window::displayIfNeeded() {
 
 void Window::present(const gfx::Bitmap& bitmap) {
   if (!backend_->window || bitmap.width() == 0 || bitmap.height() == 0) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(backend_->window);
+  SDL_Surface* surface = dl::SDL_GetWindowSurface(backend_->window);
   if (!surface) return;
   cairo_surface_t* source = bitmap.surface();
-  cairo_surface_flush(source);
+  dl::cairo_surface_flush(source);
   const int w = std::min(surface->w, bitmap.width());
   const int h = std::min(surface->h, bitmap.height());
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, cairo_image_surface_get_data(source),
-                    cairo_image_surface_get_stride(source), surface->format->format,
-                    surface->pixels, surface->pitch);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(backend_->window);
+  if (SDL_MUSTLOCK(surface)) dl::SDL_LockSurface(surface);
+  dl::SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, dl::cairo_image_surface_get_data(source),
+                        dl::cairo_image_surface_get_stride(source), surface->format->format,
+                        surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) dl::SDL_UnlockSurface(surface);
+  dl::SDL_UpdateWindowSurface(backend_->window);
 }
 
 gfx::Bitmap Window::snapshot() {
@@ -505,7 +512,7 @@ gfx::Bitmap Window::snapshot() {
 }
 
 unsigned Window::sdlWindowID() const {
-  return backend_->window ? SDL_GetWindowID(backend_->window) : 0;
+  return backend_->window ? dl::SDL_GetWindowID(backend_->window) : 0;
 }
 
 void Window::displayAllIfNeeded() {
@@ -536,7 +543,7 @@ void Window::handleSDLEvent(const void* raw) {
         return;
       event.clickCount = e.button.clicks;
       event.locationInWindow = windowPoint(e.button.x, e.button.y);
-      event.modifierFlags = modifiersFor(SDL_GetModState());
+      event.modifierFlags = modifiersFor(dl::SDL_GetModState());
       sendEvent(event);
       return;
     }
@@ -548,7 +555,7 @@ void Window::handleSDLEvent(const void* raw) {
       else
         event.type = EventType::mouseMoved;
       event.locationInWindow = windowPoint(e.motion.x, e.motion.y);
-      event.modifierFlags = modifiersFor(SDL_GetModState());
+      event.modifierFlags = modifiersFor(dl::SDL_GetModState());
       sendEvent(event);
       return;
     case SDL_KEYDOWN:
@@ -608,7 +615,7 @@ bool Window::processWindowSystemEvents() {
   if (!sdlReady.load()) return false;
   bool any = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (dl::SDL_PollEvent(&e)) {
     if (e.type == wakeEventType || e.type == SDL_QUIT) continue;
     Uint32 id = 0;
     switch (e.type) {
@@ -647,7 +654,7 @@ bool Window::processWindowSystemEvents() {
 bool Window::waitForWindowSystemEvent(double timeout) {
   if (!sdlReady.load() || sdlWindows().empty()) return false;
   const double ms = std::ceil(std::max(0.0, timeout) * 1000.0);
-  SDL_WaitEventTimeout(nullptr, ms > 1e9 ? 1000000000 : static_cast<int>(ms));
+  dl::SDL_WaitEventTimeout(nullptr, ms > 1e9 ? 1000000000 : static_cast<int>(ms));
   return true;
 }
 
@@ -656,7 +663,7 @@ void Window::wakeWindowSystem() {
   SDL_Event e;
   std::memset(&e, 0, sizeof e);
   e.type = wakeEventType;
-  SDL_PushEvent(&e);
+  dl::SDL_PushEvent(&e);
 }
 
 namespace detail {

@@ -110,8 +110,19 @@ struct Auhost : ::testing::Test {
     sigfillset(&all);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // The environment, with `environment` entries in place of any of the same name.
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const auto named = [&entry](const std::string& own) {
+        return entry.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0;
+      };
+      if (std::none_of(environment.begin(), environment.end(), named)) envp.push_back(*e);
+    }
+    for (auto& own : environment) envp.push_back(own.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
@@ -145,6 +156,8 @@ struct Auhost : ::testing::Test {
   }
 
   fs::path dir;
+  // NAME=VALUE entries for the started programs' environment.
+  std::vector<std::string> environment;
 };
 
 }  // namespace
@@ -262,6 +275,46 @@ TEST_F(Auhost, ListsTheParametersAndPresets) {
   for (const char* word : {"bite", "Curve", "volume", "0.700", "sync", "Off", "Captain Tremolo",
                            "The Lost Art of Forgetting", "Death Spiral"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(Auhost, WithoutTheWindowAndDrawingLibrariesItRendersAndTheEditorSaysWhatIsMissing) {
+  // Files under the libraries' sonames that are no libraries, found first:
+  // whatever opens one of them fails.
+  const fs::path broken = dir / "broken";
+  fs::create_directories(broken);
+  for (const char* soname : {"libSDL2-2.0.so.0", "libcairo.so.2", "libpango-1.0.so.0",
+                             "libpangocairo-1.0.so.0", "libgobject-2.0.so.0"})
+    std::ofstream(broken / soname) << "not a library\n";
+  environment = {"LD_LIBRARY_PATH=" + broken.string()};
+
+  // Rendering and listing never open them.
+  Outcome r = run({"render", (dir / "demo.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(readAudio(dir / "demo.wav").frames(), 0);
+  r = run({"params"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Captain Tremolo"), std::string::npos);
+
+  // The editor needs them: one line naming a library that cannot be loaded,
+  // and an ordinary failure status rather than a crash.
+  for (const auto& args : {std::vector<std::string>{"editor", "--png", (dir / "e.png").string()},
+                           std::vector<std::string>{"editor"}}) {
+    r = run(args);
+    EXPECT_EQ(r.status, 1) << args.size() << "\n" << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("cannot load lib"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/broken/lib"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "e.png"));
+
+  // With only SDL missing the window's host says there is no display, naming it.
+  fs::remove_all(broken);
+  fs::create_directories(broken);
+  std::ofstream(broken / "libSDL2-2.0.so.0") << "not a library\n";
+  r = run({"editor"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err.rfind("auhost editor: no display to show the editor on (", 0), 0) << r.err;
+  EXPECT_NE(r.err.find("cannot load libSDL2-2.0.so.0"), std::string::npos) << r.err;
 }
 
 TEST_F(Auhost, HelpPrintsUsage) {

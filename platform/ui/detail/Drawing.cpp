@@ -1,9 +1,8 @@
 #include "platform/ui/detail/Drawing.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 
+#include "platform/dl/Cairo.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
@@ -66,7 +65,7 @@ gfx::Path roundedRectPath(const gfx::Rect& r, double radius) {
 bool beginAlpha(gfx::Context& context, double alpha) {
   cairo_t* cr = context.cairoContext();
   if (!cr || alpha >= 1) return false;
-  cairo_push_group(cr);
+  dl::cairo_push_group(cr);
   context.saveState();
   return true;
 }
@@ -74,8 +73,8 @@ bool beginAlpha(gfx::Context& context, double alpha) {
 void endAlpha(gfx::Context& context, double alpha) {
   cairo_t* cr = context.cairoContext();
   context.restoreState();
-  cairo_pop_group_to_source(cr);
-  cairo_paint_with_alpha(cr, alpha < 0 ? 0 : alpha);
+  dl::cairo_pop_group_to_source(cr);
+  dl::cairo_paint_with_alpha(cr, alpha < 0 ? 0 : alpha);
 }
 
 TopDown::TopDown(gfx::Context& context, bool flipped, double height) : context_(context) {
@@ -91,8 +90,8 @@ namespace {
 
 void clipTo(gfx::Context& context, const gfx::Rect& rect) {
   if (cairo_t* cr = context.cairoContext()) {
-    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
-    cairo_clip(cr);
+    dl::cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+    dl::cairo_clip(cr);
   }
 }
 
