@@ -7,11 +7,17 @@
 //    nothing: the render block's own cost, reported as a share of Kernel/512.
 //  - Whole 60-second file: auhost rendering a stereo 44.1 kHz float WAV, the
 //    kernel alone on the same audio in memory, and a plain libsndfile copy.
+//  - KernelThroughRing: the kernel on the same audio as auhost hands it over,
+//    read into its frame ring and written out of it on a file thread (here
+//    from and to memory), in 512- and 333-frame blocks; beside
+//    KernelWholeFile it shows what the hand-offs cost, and "wakeups" counts
+//    the threads' sleeps per file.
 // rtf = seconds of audio per second of wall time.
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +31,7 @@
 #include <vector>
 
 #include "audiounit/WobblitudeAudioUnit.h"
+#include "host/FrameRing.h"
 #include "tests/support/RenderBuffers.h"
 
 extern char** environ;
@@ -197,6 +204,69 @@ void BM_KernelWholeFile(benchmark::State& state) {
   setRtf(state, kFileSeconds);
 }
 
+// Interleaved stereo frames from memory, as a file reader delivers them.
+class MemoryReader final : public auhost::RingReader {
+ public:
+  explicit MemoryReader(const std::vector<float>& frames) : frames_(frames) {}
+  int channels() const override { return 2; }
+  std::size_t read(float* to, std::size_t frames, std::string*) override {
+    const std::size_t n = std::min(frames, frames_.size() / 2 - next_);
+    std::memcpy(to, frames_.data() + 2 * next_, 2 * n * sizeof(float));
+    next_ += n;
+    return n;
+  }
+
+ private:
+  const std::vector<float>& frames_;
+  std::size_t next_ = 0;
+};
+
+// Interleaved stereo frames into memory, as a file writer takes them.
+class MemoryWriter final : public auhost::RingWriter {
+ public:
+  explicit MemoryWriter(std::vector<float>& frames) : frames_(frames) {}
+  bool write(const float* from, std::size_t frames, std::string*) override {
+    std::memcpy(frames_.data() + 2 * next_, from, 2 * frames * sizeof(float));
+    next_ += frames;
+    return true;
+  }
+
+ private:
+  std::vector<float>& frames_;
+  std::size_t next_ = 0;
+};
+
+void BM_KernelThroughRing(benchmark::State& state) {
+  const auto block = static_cast<uint32_t>(state.range(0));
+  auto unit = makeUnit(std::make_shared<WobblitudeDSPKernel>(), block);
+  auto& kernel = *unit->kernel();
+  const std::size_t frames = static_cast<std::size_t>(kRate) * kFileSeconds;
+  std::vector<float> in(2 * frames), out(2 * frames);
+  const std::vector<float> l = signal(frames, 0.01f), r = signal(frames, 0.013f);
+  for (std::size_t i = 0; i < frames; ++i) in[2 * i] = l[i], in[2 * i + 1] = r[i];
+  long sleeps = 0;
+  for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    MemoryWriter writer(out);
+    auhost::FrameRing ring(std::make_unique<MemoryReader>(in));
+    ring.attach(&writer, block);
+    for (;;) {
+      const auhost::FrameRing::Block b = ring.take(block);
+      if (b.frames == 0) break;
+      kernel.process(b.left, b.right, b.left, b.right, b.frames);
+      ring.give(b.frames);
+    }
+    ring.finish();
+    getrusage(RUSAGE_SELF, &after);
+    sleeps += after.ru_nvcsw - before.ru_nvcsw;
+  }
+  benchmark::DoNotOptimize(out.data());
+  state.counters["wakeups"] =
+      benchmark::Counter(static_cast<double>(sleeps), benchmark::Counter::kAvgIterations);
+  setRtf(state, kFileSeconds);
+}
+
 void BM_FileCopy(benchmark::State& state) {
   const std::string in = sixtySecondFile(), out = scratchOutput();
   std::vector<float> block(2 * kBlock);
@@ -221,6 +291,12 @@ BENCHMARK(BM_RenderOverhead);
 BENCHMARK(BM_RenderOverheadInterleaved);
 BENCHMARK(BM_AuhostRenderFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_KernelWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KernelThroughRing)
+    ->Arg(512)
+    ->Arg(333)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_FileCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Prints the render block's own cost as a share of the kernel's, per cycle.
