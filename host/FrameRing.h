@@ -3,7 +3,10 @@
 // The file thread reads the input ahead into the ring; the render thread
 // renders each block where it lies; the file thread writes the rendered
 // frames out from there and reads new input into the room they leave. One
-// buffer, allocated once, carries every frame from file to file.
+// buffer, allocated once, carries every frame from file to file; it is let
+// go only after the file thread has ended, since returning memory that two
+// running threads have touched makes every CPU that ran them drop its
+// mappings, which is slow on a virtual machine.
 //
 // Hand-offs are three counters. A thread sleeps only when it has nothing to
 // do. The file thread is woken only when a large part of the ring is ready
