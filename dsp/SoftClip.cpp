@@ -88,23 +88,52 @@ void softClipPlain(float* block, int64_t frameCount) noexcept {
 
 namespace {
 
-// Eight samples: the vector path covers 2^-26 <= |x| < 1 and zeros (common
-// in silence, and they come out as themselves); other lanes take the plain
-// path.
-[[gnu::always_inline]] inline v8f clip8(v8f x) noexcept {
+// Whether x lies where the vector path is exact: 2^-26 <= |x| < 1, or a zero
+// (common in silence; it comes out as itself). Other lanes take the plain path.
+[[gnu::always_inline]] inline v8i inside8(v8f x) noexcept {
   const v8f a = bitsToFloat(floatToBits(x) & splat(0x7fffffff));
-  const v8i inside = ((a >= splat(0x1p-26f)) & (a < splat(1.0f))) | (a == splat(0.0f));
-  v8i folded = inside;
-  for (int j = 0; j < 8; ++j) folded[0] &= inside[j];
+  return ((a >= splat(0x1p-26f)) & (a < splat(1.0f))) | (a == splat(0.0f));
+}
+
+// Eight samples, with the plain path for lanes outside.
+[[gnu::always_inline]] inline v8f clip8(v8f x) noexcept {
+  const v8i inside = inside8(x);
   v8f y = tanh8(x);
-  if (folded[0] == 0)
-    for (int j = 0; j < 8; ++j)
-      if (!inside[j]) y[j] = plain(x[j]);
+  for (int j = 0; j < 8; ++j)
+    if (!inside[j]) y[j] = plain(x[j]);
   return y;
 }
 
+constexpr int64_t kClipRun = 64;  // samples clipped in one branch-free run
+
 [[gnu::always_inline]] inline void softClipBlocks(float* block, int64_t frameCount) noexcept {
   int64_t i = 0;
+  // Runs of eight vectors without a branch, so their long chains overlap;
+  // a run with any lane outside the vector path is done again with clip8.
+  for (; i + kClipRun <= frameCount; i += kClipRun) {
+    alignas(32) float out[kClipRun];
+    v8i outside{};
+    for (int64_t v = 0; v < kClipRun; v += 8) {
+      v8f x;
+      std::memcpy(&x, block + i + v, sizeof x);
+      outside |= ~inside8(x);
+      const v8f y = tanh8(x);
+      std::memcpy(out + v, &y, sizeof y);
+    }
+    v8i any = outside | __builtin_shufflevector(outside, outside, 4, 5, 6, 7, 0, 1, 2, 3);
+    any |= __builtin_shufflevector(any, any, 2, 3, 0, 1, 6, 7, 4, 5);
+    any |= __builtin_shufflevector(any, any, 1, 0, 3, 2, 5, 4, 7, 6);
+    if (any[0] == 0) {
+      std::memcpy(block + i, out, sizeof out);
+      continue;
+    }
+    for (int64_t v = 0; v < kClipRun; v += 8) {
+      v8f x;
+      std::memcpy(&x, block + i + v, sizeof x);
+      const v8f y = clip8(x);
+      std::memcpy(block + i + v, &y, sizeof y);
+    }
+  }
   for (; i + 8 <= frameCount; i += 8) {
     v8f x;
     std::memcpy(&x, block + i, sizeof x);

@@ -44,36 +44,40 @@ TEST(MeanMagnitudeAndScale, WorkInPlace) {
 }
 
 TEST(Vtabi, LongBlocksGiveTheSampleBySampleResults) {
-  // Long enough for the wide path; every kind of position, in place and not.
-  std::vector<float> table(33);
-  for (std::size_t i = 0; i < table.size(); ++i)
-    table[i] = std::sin(0.4f * static_cast<float>(i)) - 0.1f;
-  std::vector<float> x;
-  for (int i = -400; i <= 400; ++i) x.push_back(static_cast<float>(i) * 0.0137f);
-  for (float e : {-INFINITY, INFINITY, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 3.0f,
-                  -3.0f, 2.99999f, 1e30f, -1e30f})
-    x.push_back(e);
-  const float scale = 16.0f / 3.0f, offset = 16.0f;
-  std::vector<float> expected(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const float p = x[i] * scale + offset;
-    if (p < 0.0f || std::isnan(p)) {
-      expected[i] = table[0];
-    } else if (p >= 32.0f) {
-      expected[i] = table[32];
-    } else {
-      const auto q = static_cast<std::size_t>(p);
-      const float r = p - static_cast<float>(q);
-      expected[i] = (1.0f - r) * table[q] + r * table[q + 1];
+  // Long enough for the wide path; every kind of position, in place and not;
+  // tables held in registers (up to 33 entries) and gathered ones.
+  for (std::ptrdiff_t m : {2, 9, 17, 32, 33, 34, 100}) {
+    std::vector<float> table(static_cast<std::size_t>(m));
+    for (std::size_t i = 0; i < table.size(); ++i)
+      table[i] = std::sin(0.4f * static_cast<float>(i)) - 0.1f;
+    std::vector<float> x;
+    for (int i = -400; i <= 400; ++i) x.push_back(static_cast<float>(i) * 0.0137f);
+    for (float e : {-INFINITY, INFINITY, std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 3.0f,
+                    -3.0f, 2.99999f, 1e30f, -1e30f})
+      x.push_back(e);
+    const float last = static_cast<float>(m - 1);
+    const float scale = last / 6.0f, offset = last / 2.0f;
+    std::vector<float> expected(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const float p = x[i] * scale + offset;
+      if (p < 0.0f || std::isnan(p)) {
+        expected[i] = table[0];
+      } else if (p >= last) {
+        expected[i] = table.back();
+      } else {
+        const auto q = static_cast<std::size_t>(p);
+        const float r = p - static_cast<float>(q);
+        expected[i] = (1.0f - r) * table[q] + r * table[q + 1];
+      }
     }
+    std::vector<float> y(x.size());
+    accel::vtabi(x.data(), scale, offset, table.data(), m, y.data(),
+                 static_cast<std::ptrdiff_t>(x.size()));
+    EXPECT_EQ(y, expected) << m << " entries";
+    accel::vtabi(x.data(), scale, offset, table.data(), m, x.data(),
+                 static_cast<std::ptrdiff_t>(x.size()));
+    EXPECT_EQ(x, expected) << m << " entries, in place";
   }
-  std::vector<float> y(x.size());
-  accel::vtabi(x.data(), scale, offset, table.data(), 33, y.data(),
-               static_cast<std::ptrdiff_t>(x.size()));
-  EXPECT_EQ(y, expected);
-  accel::vtabi(x.data(), scale, offset, table.data(), 33, x.data(),
-               static_cast<std::ptrdiff_t>(x.size()));
-  EXPECT_EQ(x, expected);
 }
 
 TEST(Dispatch, PicksTheAvx2BuildOnlyWhereItMayRun) {
