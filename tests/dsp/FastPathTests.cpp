@@ -157,6 +157,26 @@ TEST(SoftClipFastPath, AgreesWithTheLibraryTanhWithinOneUlp) {
   EXPECT_EQ(fast[fast.size() - 1], 0.0f);
 }
 
+TEST(SoftClipFastPath, ALoneSampleOutsideTheVectorRangeIsExactWhereverItFalls) {
+  // 3.0 (and NaN) where the vector path does not reach, once at each place
+  // of a 200-sample block of in-range samples.
+  for (float outside : {3.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    for (bool wide : {true, false}) {
+      accel::setWideInstructions(wide);
+      for (std::size_t at = 0; at < 200; ++at) {
+        std::vector<float> fast(200, 0.37f);
+        fast[at] = outside;
+        auto plain = fast;
+        softClip(fast.data(), 200);
+        softClipPlain(plain.data(), 200);
+        ASSERT_EQ(0, std::memcmp(fast.data(), plain.data(), 200 * sizeof(float)))
+            << outside << " at " << at << (wide ? " wide" : " baseline");
+      }
+    }
+  }
+  accel::setWideInstructions(true);
+}
+
 class InstructionSets : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { accel::setWideInstructions(GetParam()); }
