@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "platform/graphics/CairoContext.h"
 #include "platform/ui/UI.h"
+#include "tests/support/WindowEvents.h"
 
 namespace {
 
@@ -43,23 +44,6 @@ class Launched : public ::testing::Test {
   std::shared_ptr<ui::ManualClock> clock = std::make_shared<ui::ManualClock>(10.0);
   std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
 };
-
-ui::Event ctrlQ() {
-  ui::Event e;
-  e.type = ui::EventType::keyDown;
-  e.key = ui::Key::character;
-  e.characters = "q";
-  e.modifierFlags = ui::ModifierControl;
-  return e;
-}
-
-ui::Event press(ui::EventType type, gfx::Point inWindow) {
-  ui::Event e;
-  e.type = type;
-  e.locationInWindow = inWindow;
-  e.clickCount = 1;
-  return e;
-}
 
 }  // namespace
 
@@ -194,24 +178,24 @@ TEST_F(Launched, TheMainLoopEndsOnTheQuitCommandAndWhenTheWindowCloses) {
     std::function<void(ui::Window&)> end;
   };
   const std::vector<Case> cases = {
-      {"Ctrl+Q", [](ui::Window& w) { w.sendEvent(ctrlQ()); }},
+      {"Ctrl+Q", [](ui::Window& w) { w.sendEvent(keyEvent("q", ui::ModifierControl)); }},
       {"Quit chosen from the menu",
        [](ui::Window& w) {
          auto* bar = dynamic_cast<ui::MenuBarView*>(w.menuBarView().get());
          const gfx::Rect title = bar->convertRectToView(bar->titleRect(0), nullptr);
          const gfx::Point onTitle{title.midX(), title.midY()};
-         w.sendEvent(press(ui::EventType::leftMouseDown, onTitle));
-         w.sendEvent(press(ui::EventType::leftMouseUp, onTitle));
+         w.sendEvent(mouseEvent(ui::EventType::leftMouseDown, onTitle));
+         w.sendEvent(mouseEvent(ui::EventType::leftMouseUp, onTitle));
          const gfx::Rect item = bar->menuItemRectInWindow(0);
          const gfx::Point onItem{item.midX(), item.midY()};
-         w.sendEvent(press(ui::EventType::leftMouseDown, onItem));
-         w.sendEvent(press(ui::EventType::leftMouseUp, onItem));
+         w.sendEvent(mouseEvent(ui::EventType::leftMouseDown, onItem));
+         w.sendEvent(mouseEvent(ui::EventType::leftMouseUp, onItem));
        }},
       {"Ctrl+Q with the menu open",
        [](ui::Window& w) {
          auto* bar = dynamic_cast<ui::MenuBarView*>(w.menuBarView().get());
          bar->openMenu(0);
-         w.sendEvent(ctrlQ());
+         w.sendEvent(keyEvent("q", ui::ModifierControl));
        }},
       {"the window closed", [](ui::Window& w) { w.performClose(); }},
   };

@@ -6,26 +6,9 @@
 #include <vector>
 
 #include "platform/ui/UI.h"
+#include "tests/support/WindowEvents.h"
 
 namespace {
-
-ui::Event key(const std::string& characters, unsigned modifiers = 0,
-              ui::Key k = ui::Key::character) {
-  ui::Event e;
-  e.type = ui::EventType::keyDown;
-  e.key = k;
-  e.characters = characters;
-  e.modifierFlags = modifiers;
-  return e;
-}
-
-ui::Event mouse(ui::EventType type, gfx::Point inWindow) {
-  ui::Event e;
-  e.type = type;
-  e.locationInWindow = inWindow;
-  e.clickCount = 1;
-  return e;
-}
 
 // Records the actions it performs.
 struct Recorder : ui::ActionResponder {
@@ -148,13 +131,13 @@ TEST_F(App, KeyEquivalentsAreCtrlAndTheKeyWithShiftForAnUppercaseOne) {
   };
   using ui::ModifierControl, ui::ModifierShift, ui::ModifierOption;
   const std::vector<Case> cases = {
-      {&quit, key("q", ModifierControl), true},
-      {&quit, key("q"), false},
-      {&quit, key("w", ModifierControl), false},
-      {&quit, key("q", ModifierControl | ModifierShift), false},
-      {&quit, key("q", ModifierControl | ModifierOption), false},
-      {&redo, key("z", ModifierControl | ModifierShift), true},
-      {&redo, key("z", ModifierControl), false},
+      {&quit, keyEvent("q", ModifierControl), true},
+      {&quit, keyEvent("q"), false},
+      {&quit, keyEvent("w", ModifierControl), false},
+      {&quit, keyEvent("q", ModifierControl | ModifierShift), false},
+      {&quit, keyEvent("q", ModifierControl | ModifierOption), false},
+      {&redo, keyEvent("z", ModifierControl | ModifierShift), true},
+      {&redo, keyEvent("z", ModifierControl), false},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
@@ -177,7 +160,7 @@ TEST_F(App, ActionsGoToTheirTargetOrUpTheResponderChain) {
   EXPECT_EQ(content->copies, 1);
 
   // A target: only the target, and nothing once it has gone.
-  EXPECT_TRUE(menu->performKeyEquivalent(key("r", ui::ModifierControl)));
+  EXPECT_TRUE(menu->performKeyEquivalent(keyEvent("r", ui::ModifierControl)));
   EXPECT_EQ(recorder->performed, (std::vector<std::string>{"Record"}));
   recorder.reset();
   EXPECT_FALSE(edit.performActionForItemAtIndex(1));
@@ -185,7 +168,7 @@ TEST_F(App, ActionsGoToTheirTargetOrUpTheResponderChain) {
   // A disabled item sends nothing and has no key equivalent.
   window->makeFirstResponder(content.get());
   edit.itemAtIndex(0)->setEnabled(false);
-  EXPECT_FALSE(menu->performKeyEquivalent(key("c", ui::ModifierControl)));
+  EXPECT_FALSE(menu->performKeyEquivalent(keyEvent("c", ui::ModifierControl)));
   EXPECT_EQ(content->copies, 1);
 }
 
@@ -216,8 +199,8 @@ TEST_F(App, AClickOnATitleOpensItsMenuWhoseItemsAreChosenByClickOrKeys) {
   auto* bar = dynamic_cast<ui::MenuBarView*>(window->menuBarView().get());
   ASSERT_NE(bar, nullptr);
   auto click = [&](gfx::Point p) {
-    window->sendEvent(mouse(ui::EventType::leftMouseDown, p));
-    window->sendEvent(mouse(ui::EventType::leftMouseUp, p));
+    window->sendEvent(mouseEvent(ui::EventType::leftMouseDown, p));
+    window->sendEvent(mouseEvent(ui::EventType::leftMouseUp, p));
   };
   auto centre = [](const gfx::Rect& r) { return gfx::Point{r.midX(), r.midY()}; };
   const gfx::Point editTitle = centre(bar->convertRectToView(bar->titleRect(1), nullptr));
@@ -249,32 +232,32 @@ TEST_F(App, AClickOnATitleOpensItsMenuWhoseItemsAreChosenByClickOrKeys) {
   EXPECT_EQ(recorder->performed.size(), 1u);
 
   // Press on the title, drag to the item, let go: chosen too.
-  window->sendEvent(mouse(ui::EventType::leftMouseDown, editTitle));
+  window->sendEvent(mouseEvent(ui::EventType::leftMouseDown, editTitle));
   ASSERT_TRUE(bar->isMenuOpen());
   const gfx::Point onRecord = centre(bar->menuItemRectInWindow(1));
-  window->sendEvent(mouse(ui::EventType::leftMouseDragged, onRecord));
+  window->sendEvent(mouseEvent(ui::EventType::leftMouseDragged, onRecord));
   EXPECT_EQ(bar->highlightedIndex(), 1u);
-  window->sendEvent(mouse(ui::EventType::leftMouseUp, onRecord));
+  window->sendEvent(mouseEvent(ui::EventType::leftMouseUp, onRecord));
   EXPECT_EQ(recorder->performed.size(), 2u);
 
   // Keys while it is open: Down twice and Return choose the second item;
   // Escape closes; other keys go nowhere else.
   click(editTitle);
   window->makeFirstResponder(content.get());
-  window->sendEvent(key("", 0, ui::Key::down));
-  window->sendEvent(key("", 0, ui::Key::down));
+  window->sendEvent(keyEvent("", 0, ui::Key::down));
+  window->sendEvent(keyEvent("", 0, ui::Key::down));
   EXPECT_EQ(bar->highlightedIndex(), 1u);
-  window->sendEvent(key("", 0, ui::Key::returnKey));
+  window->sendEvent(keyEvent("", 0, ui::Key::returnKey));
   EXPECT_EQ(recorder->performed.size(), 3u);
   click(editTitle);
-  window->sendEvent(key("", 0, ui::Key::left));
+  window->sendEvent(keyEvent("", 0, ui::Key::left));
   EXPECT_EQ(bar->openIndex(), 0u);
-  window->sendEvent(key("", 0, ui::Key::escape));
+  window->sendEvent(keyEvent("", 0, ui::Key::escape));
   EXPECT_FALSE(bar->isMenuOpen());
 
   // A key equivalent works with the menu open, and closes it.
   click(editTitle);
-  window->sendEvent(key("r", ui::ModifierControl));
+  window->sendEvent(keyEvent("r", ui::ModifierControl));
   EXPECT_FALSE(bar->isMenuOpen());
   EXPECT_EQ(recorder->performed.size(), 4u);
 }
@@ -293,7 +276,7 @@ TEST_F(App, TheMainLoopTellsTheDelegateOfLaunchingAndEndsOnTerminate) {
   // equivalent in any window.
   app().setMainMenu(makeMenu());
   auto window = makeWindow();
-  EXPECT_TRUE(runEnds([&] { window->sendEvent(key("q", ui::ModifierControl)); }));
+  EXPECT_TRUE(runEnds([&] { window->sendEvent(keyEvent("q", ui::ModifierControl)); }));
 
   // A terminate during launching ends the loop before it waits at all.
   const double start = clock->now();

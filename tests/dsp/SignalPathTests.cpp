@@ -323,14 +323,13 @@ TEST(Process, NonFiniteInputsAndSettingsGiveFiniteOutputAndRecover) {
   for (int s = 0; s < 3; ++s) EXPECT_TRUE(std::isfinite(k.lfoPhase(s, 0)));
 }
 
-// The signal path written out plainly: one channel after the other, one
-// std::sin per gain, one delay line and one biquad section at a time.
-class PlainKernel : public WobblitudeDSPKernel {
+// Each side on its own, one after the other, with the kernel's fast building
+// blocks.
+class OneSideAtATimeKernel : public WobblitudeDSPKernel {
  public:
   void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
                        const float* inL, const float* inR, float* outL, float* outR, int64_t n,
                        const std::array<double, 3>& inc) override {
-    // The kernel's own sections and lines, which only process changes.
     auto own = [](const auto& parts) -> auto& {
       return const_cast<std::decay_t<decltype(parts)>&>(parts);
     };
@@ -339,6 +338,12 @@ class PlainKernel : public WobblitudeDSPKernel {
     processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
                    own(delaysR()), own(delayLPR()));
   }
+};
+
+// The signal path written out plainly: one channel after the other, one
+// std::sin per gain, one delay line and one biquad section at a time.
+class PlainKernel : public OneSideAtATimeKernel {
+ public:
   void processChannel(double depth, double psi, float dry, float wet, float volume,
                       const float* input, float* output, int64_t n, int channel,
                       const std::array<double, 3>& inc, std::vector<IIRKernel>& filters,
@@ -412,23 +417,6 @@ TEST_P(WholePath, MatchesThePlainRendering) {
   }
   EXPECT_LT(worst, 1e-5);
 }
-
-// Each side on its own, one after the other, with the kernel's fast building
-// blocks.
-class OneSideAtATimeKernel : public WobblitudeDSPKernel {
- public:
-  void processChannels(double depth, double rightOffset, float dry, float wet, float volume,
-                       const float* inL, const float* inR, float* outL, float* outR, int64_t n,
-                       const std::array<double, 3>& inc) override {
-    auto own = [](const auto& parts) -> auto& {
-      return const_cast<std::decay_t<decltype(parts)>&>(parts);
-    };
-    processChannel(depth, 0.0, dry, wet, volume, inL, outL, n, 0, inc, own(filtersL()),
-                   own(delaysL()), own(delayLPL()));
-    processChannel(depth, rightOffset, dry, wet, volume, inR, outR, n, 1, inc, own(filtersR()),
-                   own(delaysR()), own(delayLPR()));
-  }
-};
 
 // Blocks of many lengths, short ones among them, and a change of delay
 // times halfway, so glides start, run and settle.
