@@ -4,6 +4,7 @@
 
 #include "platform/graphics/Graphics.h"
 #include "platform/ui/UI.h"
+#include "platform/ui/detail/Drawing.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ struct FlippedView : ui::View {
 // An image of a solid colour filling its rectangle.
 std::shared_ptr<gfx::Image> solid(gfx::Size size, gfx::Color color) {
   return gfx::Image::make(size, true, [color](const gfx::Rect& r) {
-    gfx::Path path;
-    path.moveTo({r.minX(), r.minY()});
-    path.lineTo({r.maxX(), r.minY()});
-    path.lineTo({r.maxX(), r.maxY()});
-    path.lineTo({r.minX(), r.maxY()});
-    path.closePath();
+    gfx::Path path = ui::detail::rectPath(r);
     color.setFill();
     path.fill();
     return true;
