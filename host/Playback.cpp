@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/UnitOptions.h"
 #include "platform/audio/Error.h"
 #include "platform/audio/Format.h"
 #include "platform/dl/Sdl.h"
@@ -75,18 +76,7 @@ bool Playback::start() {
     unit_->inputBusses()->at(0)->setFormat(*format);
     unit_->outputBusses()->at(0)->setFormat(*format);
     unit_->setMaximumFramesToRender(maxFrames_);
-    if (tempo_) {
-      const double bpm = *tempo_;
-      unit_->setMusicalContextBlock(
-          [bpm](double* t, double* numerator, int64_t* denominator, double*, int64_t*, double*) {
-            if (t) *t = bpm;
-            if (numerator) *numerator = 4;
-            if (denominator) *denominator = 4;
-            return true;
-          });
-    } else {
-      unit_->setMusicalContextBlock(nullptr);
-    }
+    setHostTempo(*unit_, tempo_);
     unit_->allocateRenderResources();
   } catch (...) {
     dl::SDL_CloseAudioDevice(device);

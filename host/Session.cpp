@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/UnitOptions.h"
 #include "platform/audio/Error.h"
 #include "platform/ui/MainQueue.h"
 
@@ -45,18 +46,7 @@ void renderThrough(au::AudioUnit& unit, Source& source, OutputFile& output,
   if (!format) throw au::Error(au::status::formatNotSupported, "unusable sample rate");
   unit.inputBusses()->at(0)->setFormat(*format);
   unit.setMaximumFramesToRender(settings.blockFrames);
-  if (settings.tempo) {
-    const double bpm = *settings.tempo;
-    unit.setMusicalContextBlock(
-        [bpm](double* tempo, double* numerator, int64_t* denominator, double*, int64_t*, double*) {
-          if (tempo) *tempo = bpm;
-          if (numerator) *numerator = 4;
-          if (denominator) *denominator = 4;
-          return true;
-        });
-  } else {
-    unit.setMusicalContextBlock(nullptr);
-  }
+  setHostTempo(unit, settings.tempo);
   RenderStream stream(source, output, settings.blockFrames);
   unit.allocateRenderResources();
 

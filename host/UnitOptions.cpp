@@ -100,4 +100,19 @@ void UnitOptions::applyTo(au::AudioUnit& unit) const {
   for (const auto& [id, value] : params) findParameter(*tree, id)->setValue(value);
 }
 
+void setHostTempo(au::AudioUnit& unit, std::optional<double> tempo) {
+  if (!tempo) {
+    unit.setMusicalContextBlock(nullptr);
+    return;
+  }
+  const double bpm = *tempo;
+  unit.setMusicalContextBlock(
+      [bpm](double* t, double* numerator, int64_t* denominator, double*, int64_t*, double*) {
+        if (t) *t = bpm;
+        if (numerator) *numerator = 4;
+        if (denominator) *denominator = 4;
+        return true;
+      });
+}
+
 }  // namespace auhost

@@ -31,6 +31,10 @@ struct UnitOptions {
   void applyTo(au::AudioUnit& unit) const;
 };
 
+// Reports `tempo` (beats per minute, in 4/4) to the unit as its host's
+// musical context, or no context when there is none.
+void setHostTempo(au::AudioUnit& unit, std::optional<double> tempo);
+
 // The value after args[i], advancing i; throws UsageError when there is none.
 const std::string& optionValue(const Args& args, std::size_t& i);
 
