@@ -6,7 +6,6 @@
 
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Factory.h"
-#include "platform/ui/ViewController.h"
 
 namespace au {
 
