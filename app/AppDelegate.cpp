@@ -3,7 +3,7 @@
 #include <string>
 
 #include "artwork/KnobsStyleKit.h"
-#include "platform/audio/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "platform/ui/Bundle.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Constraint.h"

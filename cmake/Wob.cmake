@@ -42,14 +42,33 @@ function(wob_add_subdirectories parent)
 endfunction()
 
 # wob_layer(TARGET SCOPE FOLDER...) gives TARGET an include root that holds only
-# the named top-level folders of the tree (as links), so that an include of a
-# folder above the target's floor fails to build. Libraries pass theirs on to
-# what links them; tests, tools and benchmarks see the whole tree.
+# the named folders of the tree (as links), so that an include of a folder
+# above the target's floor fails to build. A folder is a top-level one
+# (`platform`) or one inside it (`platform/audio`). Libraries pass theirs on to
+# what links them; tests, tools and benchmarks see the whole tree. The root is
+# build/layers/TARGET (tests/layers compiles forbidden includes against it).
 function(wob_layer target scope)
   set(root ${PROJECT_BINARY_DIR}/layers/${target})
-  file(MAKE_DIRECTORY ${root})
+  # Links an earlier configure made that the list no longer names go first,
+  # so that taking a folder away from a layer takes effect.
+  file(GLOB entries LIST_DIRECTORIES true ${root}/* ${root}/*/*)
+  foreach(entry ${entries})
+    file(RELATIVE_PATH folder ${root} ${entry})
+    if(IS_SYMLINK ${entry} AND NOT folder IN_LIST ARGN)
+      file(REMOVE ${entry})
+    endif()
+  endforeach()
   foreach(folder ${ARGN})
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+      message(FATAL_ERROR "wob_layer(${target}): no folder ${folder}")
+    endif()
+    if(IS_DIRECTORY ${root}/${folder} AND NOT IS_SYMLINK ${root}/${folder})
+      # A folder whose parts were linked before; its links are gone by now.
+      file(REMOVE_RECURSE ${root}/${folder})
+    endif()
     if(NOT EXISTS ${root}/${folder})
+      get_filename_component(parent ${root}/${folder} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
       file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
     endif()
   endforeach()

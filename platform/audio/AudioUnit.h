@@ -28,8 +28,8 @@
 #include "platform/audio/ComponentDescription.h"
 #include "platform/audio/Parameter.h"
 #include "platform/audio/Preset.h"
-#include "platform/audio/PropertyList.h"
 #include "platform/audio/Render.h"
+#include "platform/plist/PropertyList.h"
 
 namespace au {
 

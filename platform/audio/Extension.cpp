@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Factory.h"
-#include "platform/ui/ViewController.h"
 
 namespace au {
 

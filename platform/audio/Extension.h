@@ -15,6 +15,7 @@
 #include "platform/audio/ComponentDescription.h"
 #include "platform/audio/Error.h"
 
+// Named, never included: audio and ui are layers side by side.
 namespace ui {
 class ViewController;
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/audio/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 namespace ui {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/audio/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 using plist::Dictionary;
 using plist::Value;

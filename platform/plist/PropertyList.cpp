@@ -1,4 +1,4 @@
-#include "platform/audio/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <limits>
 
