@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -229,7 +228,12 @@ TEST(AppWindow, MadeNarrowerThanItsColumnItGoesOnAndSaysOnceWhatGaveWay) {
   std::stringstream said;
   said << in.rdbuf();
   const std::string text = said.str();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  // One line for the conflict (a sanitizer may add its own at exit).
+  int reports = 0;
+  for (std::size_t at = 0; (at = text.find("Unsatisfiable constraints", at)) != std::string::npos;
+       ++at)
+    ++reports;
+  EXPECT_EQ(reports, 1) << text;
   EXPECT_NE(text.find("at least 180"), std::string::npos) << text;
   EXPECT_NE(text.find("breaking [ui::StackView"), std::string::npos) << text;
 }
