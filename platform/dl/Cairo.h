@@ -20,6 +20,7 @@
   X(cairo_font_options_set_antialias)    \
   X(cairo_font_options_set_hint_metrics) \
   X(cairo_font_options_set_hint_style)   \
+  X(cairo_get_matrix)                    \
   X(cairo_get_source)                    \
   X(cairo_image_surface_create)          \
   X(cairo_image_surface_get_data)        \

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/ui/StackView.h"
 #include "platform/ui/View.h"
@@ -131,63 +132,144 @@ LayoutRelation flipped(LayoutRelation r) {
 
 // Collects equal, lower and upper bounds on one quantity, remembering which
 // constraint set each, and reports any two that contradict each other.
+// Strict bounds throw at the first contradiction; bounds for a layout break
+// a constraint instead when Constraint::breakAtLayout allows it.
 class Bounds {
  public:
-  explicit Bounds(std::string what) : what_(std::move(what)) {}
+  explicit Bounds(std::string what, bool atLayout = false)
+      : what_(std::move(what)), atLayout_(atLayout) {}
 
   void add(LayoutRelation relation, double value, const Constraint* by) {
-    switch (relation) {
-      case LayoutRelation::equal:
-        if (equal_ && std::fabs(*equal_ - value) > kTolerance)
-          fail("needs " + number(*equal_) + " by " + describe(equalBy_) + " and " + number(value) +
-               " by " + describe(by));
-        equal_ = value;
-        equalBy_ = by;
-        break;
-      case LayoutRelation::greaterThanOrEqual:
-        if (value > lower_) lower_ = value, lowerBy_ = by;
-        break;
-      case LayoutRelation::lessThanOrEqual:
-        if (value < upper_) upper_ = value, upperBy_ = by;
-        break;
-    }
+    entries_.push_back({relation, value, by});
+    if (!atLayout_)
+      if (const auto conflict = equalsConflict()) fail(*conflict);
   }
 
   // A lower bound that the content of the view sets (a stack's arranged
-  // views), named by `why`.
-  void addContentMinimum(double value, std::string why) {
-    if (value > contentMinimum_) contentMinimum_ = value, contentWhy_ = std::move(why);
+  // views), named by `why`, resting on the constraints `by`.
+  void addContentMinimum(double value, std::string why, std::vector<const Constraint*> by) {
+    if (value > contentMinimum_)
+      contentMinimum_ = value, contentWhy_ = std::move(why), contentBy_ = std::move(by);
   }
 
   // The value: the equal one if any, else `natural` within the bounds.
-  double solve(double natural) const {
-    if (lower_ > upper_ + kTolerance)
-      fail("must be at least " + number(lower_) + " by " + describe(lowerBy_) + " and at most " +
-           number(upper_) + " by " + describe(upperBy_));
-    if (contentMinimum_ > upper_ + kTolerance)
-      fail("must be at most " + number(upper_) + " by " + describe(upperBy_) + ", but " +
-           contentWhy_ + " need at least " + number(contentMinimum_));
-    if (equal_) {
-      if (*equal_ < lower_ - kTolerance)
-        fail("needs " + number(*equal_) + " by " + describe(equalBy_) + " but at least " +
-             number(lower_) + " by " + describe(lowerBy_));
-      if (*equal_ > upper_ + kTolerance)
-        fail("needs " + number(*equal_) + " by " + describe(equalBy_) + " but at most " +
-             number(upper_) + " by " + describe(upperBy_));
-      if (*equal_ < contentMinimum_ - kTolerance)
-        fail("needs " + number(*equal_) + " by " + describe(equalBy_) + ", but " + contentWhy_ +
-             " need at least " + number(contentMinimum_));
-      return *equal_;
+  double solve(double natural) {
+    while (const auto conflict = firstConflict()) {
+      if (!atLayout_) fail(*conflict);
+      const Constraint* broken = Constraint::breakAtLayout(
+          what_ + " " + conflict->message, conflict->involved, conflict->candidates);
+      if (!broken) fail(*conflict);
+      std::erase_if(entries_, [broken](const Entry& e) { return e.by == broken; });
+      broke_ = true;
     }
-    return std::min(std::max(natural, std::max(lower_, contentMinimum_)), upper_);
+    const State s = state();
+    if (s.equal) return *s.equal;
+    return std::min(std::max(natural, std::max(s.lower, contentMinimum_)), s.upper);
   }
 
-  bool hasEqual() const { return equal_.has_value(); }
-  double equal() const { return *equal_; }
-  double lower() const { return lower_; }
-  double upper() const { return upper_; }
+  bool hasEqual() const { return state().equal.has_value(); }
+  double equal() const { return *state().equal; }
+  double lower() const { return state().lower; }
+
+  // After a solve that broke nothing: every constraint here held.
+  void noteHeld() const {
+    if (broke_) return;
+    std::vector<const Constraint*> held = contentBy_;
+    for (const Entry& e : entries_) held.push_back(e.by);
+    Constraint::noteHeld(held);
+  }
 
  private:
+  struct Entry {
+    LayoutRelation relation;
+    double value;
+    const Constraint* by;
+  };
+  struct State {
+    std::optional<double> equal;
+    const Constraint* equalBy = nullptr;
+    double lower = 0;
+    const Constraint* lowerBy = nullptr;
+    double upper = kInfinity;
+    const Constraint* upperBy = nullptr;
+  };
+  struct Conflict {
+    std::string message;
+    std::vector<const Constraint*> involved;
+    std::vector<const Constraint*> candidates;
+  };
+
+  // The tightest bounds; the last of equal values.
+  State state() const {
+    State s;
+    for (const Entry& e : entries_) {
+      switch (e.relation) {
+        case LayoutRelation::equal:
+          s.equal = e.value, s.equalBy = e.by;
+          break;
+        case LayoutRelation::greaterThanOrEqual:
+          if (e.value > s.lower) s.lower = e.value, s.lowerBy = e.by;
+          break;
+        case LayoutRelation::lessThanOrEqual:
+          if (e.value < s.upper) s.upper = e.value, s.upperBy = e.by;
+          break;
+      }
+    }
+    return s;
+  }
+
+  // The first equal value that differs from the one before it.
+  std::optional<Conflict> equalsConflict() const {
+    const Entry* previous = nullptr;
+    for (const Entry& e : entries_) {
+      if (e.relation != LayoutRelation::equal) continue;
+      if (previous && std::fabs(previous->value - e.value) > kTolerance)
+        return Conflict{"needs " + number(previous->value) + " by " + describe(previous->by) +
+                            " and " + number(e.value) + " by " + describe(e.by),
+                        {previous->by, e.by},
+                        {previous->by, e.by}};
+      previous = &e;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Conflict> firstConflict() const {
+    if (auto conflict = equalsConflict()) return conflict;
+    const State s = state();
+    auto withContent = [this](std::vector<const Constraint*> involved) {
+      involved.insert(involved.end(), contentBy_.begin(), contentBy_.end());
+      return involved;
+    };
+    if (s.lower > s.upper + kTolerance)
+      return Conflict{"must be at least " + number(s.lower) + " by " + describe(s.lowerBy) +
+                          " and at most " + number(s.upper) + " by " + describe(s.upperBy),
+                      {s.lowerBy, s.upperBy},
+                      {s.lowerBy, s.upperBy}};
+    if (contentMinimum_ > s.upper + kTolerance)
+      return Conflict{"must be at most " + number(s.upper) + " by " + describe(s.upperBy) +
+                          ", but " + contentWhy_ + " need at least " + number(contentMinimum_),
+                      withContent({s.upperBy}),
+                      {s.upperBy}};
+    if (!s.equal) return std::nullopt;
+    const double equal = *s.equal;
+    if (equal < s.lower - kTolerance)
+      return Conflict{"needs " + number(equal) + " by " + describe(s.equalBy) + " but at least " +
+                          number(s.lower) + " by " + describe(s.lowerBy),
+                      {s.equalBy, s.lowerBy},
+                      {s.equalBy, s.lowerBy}};
+    if (equal > s.upper + kTolerance)
+      return Conflict{"needs " + number(equal) + " by " + describe(s.equalBy) + " but at most " +
+                          number(s.upper) + " by " + describe(s.upperBy),
+                      {s.equalBy, s.upperBy},
+                      {s.equalBy, s.upperBy}};
+    if (equal < contentMinimum_ - kTolerance)
+      return Conflict{"needs " + number(equal) + " by " + describe(s.equalBy) + ", but " +
+                          contentWhy_ + " need at least " + number(contentMinimum_),
+                      withContent({s.equalBy}),
+                      {s.equalBy}};
+    return std::nullopt;
+  }
+
   static std::string describe(const Constraint* c) {
     if (!c) return "[its content]";
     std::string s = "[";
@@ -195,19 +277,17 @@ class Bounds {
     s += "]";
     return s;
   }
-  [[noreturn]] void fail(const std::string& message) const {
-    throw ConstraintError("Unsatisfiable constraints: " + what_ + " " + message);
+  [[noreturn]] void fail(const Conflict& conflict) const {
+    throw ConstraintError("Unsatisfiable constraints: " + what_ + " " + conflict.message);
   }
 
   std::string what_;
-  std::optional<double> equal_;
-  const Constraint* equalBy_ = nullptr;
-  double lower_ = 0;
-  const Constraint* lowerBy_ = nullptr;
-  double upper_ = kInfinity;
-  const Constraint* upperBy_ = nullptr;
+  bool atLayout_;
+  bool broke_ = false;
+  std::vector<Entry> entries_;
   double contentMinimum_ = 0;
   std::string contentWhy_;
+  std::vector<const Constraint*> contentBy_;
 };
 
 // Applies the constraints that fix one dimension of the view by a constant.
@@ -277,7 +357,7 @@ class Solver {
   }
 
   double solveSize(View& v, LayoutAttribute dimension) {
-    Bounds bounds(viewName(&v) + "." + attributeName(dimension));
+    Bounds bounds(viewName(&v) + "." + attributeName(dimension), true);
     addConstantBounds(v, dimension, bounds);
     const auto list = activeList();
     for (const auto& c : list) {
@@ -297,12 +377,15 @@ class Solver {
     }
     const gfx::Size least = Constraint::minimumSize(v);
     if (dynamic_cast<const StackView*>(&v))
-      bounds.addContentMinimum(component(least, dimension), "its arranged views");
-    return bounds.solve(component(Constraint::fittingSize(v), dimension));
+      bounds.addContentMinimum(component(least, dimension), "its arranged views",
+                               Constraint::minimumSizeConstraints(v, dimension));
+    const double size = bounds.solve(component(Constraint::fittingSize(v), dimension));
+    bounds.noteHeld();
+    return size;
   }
 
   double solveCentre(View& v, LayoutAttribute centre, double current) {
-    Bounds bounds(viewName(&v) + "." + attributeName(centre));
+    Bounds bounds(viewName(&v) + "." + attributeName(centre), true);
     bool any = false;
     const auto list = activeList();
     for (const auto& c : list) {
@@ -321,7 +404,10 @@ class Solver {
       }
     }
     // Nothing places it along this axis: it stays where it is.
-    return any ? bounds.equal() : current;
+    if (!any) return current;
+    const double position = bounds.solve(current);
+    bounds.noteHeld();
+    return position;
   }
 
   View& parent_;
@@ -415,9 +501,12 @@ void Constraint::activateConstraints(const std::vector<std::shared_ptr<Constrain
     }
   }
   auto& list = activeList();
+  static std::uint64_t activations = 0;
   for (const auto& c : constraints) {
     if (!c || c->active_) continue;
     c->active_ = true;
+    c->order_ = ++activations;
+    c->held_ = false;
     list.push_back(c);
     markForLayout(c->firstItem().get());
     if (c->hasSecond_) markForLayout(c->secondItem().get());
@@ -486,6 +575,58 @@ bool Constraint::hasFixedSize(const View& view, LayoutAttribute dimension) {
   Bounds bounds(viewName(&view) + "." + attributeName(dimension));
   addConstantBounds(view, dimension, bounds);
   return bounds.hasEqual();
+}
+
+std::vector<const Constraint*> Constraint::minimumSizeConstraints(const View& view,
+                                                                  LayoutAttribute dimension) {
+  std::vector<const Constraint*> found;
+  for (const auto& c : activeList()) {
+    if (c->hasSecondItem() || c->firstAttribute() != dimension) continue;
+    if (c->firstItem().get() != &view || c->relation() == LayoutRelation::lessThanOrEqual) continue;
+    found.push_back(c.get());
+  }
+  if (const auto* stack = dynamic_cast<const StackView*>(&view)) {
+    for (const auto& arranged : stack->arrangedSubviews()) {
+      if (arranged->isHidden()) continue;
+      const auto more = minimumSizeConstraints(*arranged, dimension);
+      found.insert(found.end(), more.begin(), more.end());
+    }
+  }
+  return found;
+}
+
+void Constraint::noteHeld(const std::vector<const Constraint*>& constraints) {
+  for (const Constraint* c : constraints)
+    if (c) c->held_ = true;
+}
+
+const Constraint* Constraint::breakAtLayout(const std::string& conflict,
+                                            const std::vector<const Constraint*>& involved,
+                                            const std::vector<const Constraint*>& candidates,
+                                            const std::string& otherwise) {
+  const std::string message = "Unsatisfiable constraints: " + conflict;
+  for (const Constraint* c : involved)
+    if (c && !c->held_) throw ConstraintError(message);
+  // A relation to another view before a constant; then the later activation.
+  const Constraint* broken = nullptr;
+  for (const Constraint* c : candidates) {
+    if (!c) continue;
+    if (!broken ||
+        std::pair(c->hasSecond_, c->order_) > std::pair(broken->hasSecond_, broken->order_))
+      broken = c;
+  }
+  // Once for each set: the layouts that follow meet the same conflict.
+  std::vector<std::uint64_t> key;
+  for (const Constraint* c : involved)
+    if (c) key.push_back(c->order_);
+  std::sort(key.begin(), key.end());
+  key.push_back(broken ? broken->order_ : 0);
+  static std::set<std::vector<std::uint64_t>> reported;
+  if (reported.insert(std::move(key)).second) {
+    const std::string remedy = broken ? "breaking [" + broken->description() + "]" : otherwise;
+    std::fprintf(stderr, "%s; %s\n", message.c_str(), remedy.c_str());
+  }
+  return broken;
 }
 
 // --- Anchors -----------------------------------------------------------------

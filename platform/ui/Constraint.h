@@ -19,11 +19,23 @@
 // and a system that cannot hold at layout time (two different equal sizes, a
 // size below a lower bound or above an upper one, a stack narrower than a
 // view it must hold) throws a ConstraintError that names the constraints.
+// Except after a change of size: when every constraint of the conflict has
+// held at an earlier layout, sizes have changed under a system that was
+// right (a window made smaller than its content needs, by a window manager
+// that ignores its size hints, or none). Then the layout breaks one of them
+// and goes on with the rest, and says so once on stderr (once for each set
+// of constraints it breaks, however many layouts follow). Every constraint
+// is required, so none is weaker by priority; the one that gives way is a
+// relation to another view's size or centre before a constant size (a
+// window's size reaches the views through such relations), and among those
+// alike the one activated last. A stack whose fixed-size views no longer fit
+// lets them keep their sizes past its edges.
 //
 // Constraints refer to their views weakly; active constraints are kept by
 // the toolkit until deactivated or until one of their views is gone. Main
 // thread only.
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -115,6 +127,23 @@ class Constraint : public std::enable_shared_from_this<Constraint> {
   // Whether the view has an active constant constraint fixing that
   // dimension (width or height) to an exact value.
   static bool hasFixedSize(const View& view, LayoutAttribute dimension);
+  // The active constant constraints that hold up that dimension of the view
+  // (equal to, or at least, a constant) and, for a stack view, those of its
+  // visible arranged views: what its least size rests on.
+  static std::vector<const Constraint*> minimumSizeConstraints(const View& view,
+                                                               LayoutAttribute dimension);
+  // Records that the constraints held together at a layout.
+  static void noteHeld(const std::vector<const Constraint*>& constraints);
+  // A layout that cannot meet all of `involved` (`conflict` says how). When
+  // one of them has not held at an earlier layout, throws
+  // ConstraintError("Unsatisfiable constraints: " + conflict). Otherwise
+  // answers the one of `candidates` that gives way (null when there are
+  // none; `otherwise` then says what gives way) after reporting the
+  // conflict on stderr, once for each such set.
+  static const Constraint* breakAtLayout(const std::string& conflict,
+                                         const std::vector<const Constraint*>& involved,
+                                         const std::vector<const Constraint*>& candidates,
+                                         const std::string& otherwise = {});
 
   Constraint(View& firstItem, LayoutAttribute firstAttribute, LayoutRelation relation,
              View* secondItem, LayoutAttribute secondAttribute, double multiplier, double constant);
@@ -131,6 +160,10 @@ class Constraint : public std::enable_shared_from_this<Constraint> {
   double constant_;
   bool hasSecond_;
   bool active_ = false;
+  // Set when activated: later activations have higher numbers.
+  std::uint64_t order_ = 0;
+  // Whether it has held at a layout since it was activated.
+  mutable bool held_ = false;
 };
 
 // One attribute of a view, to make constraints from (the anchors of the

@@ -8,7 +8,10 @@
 // coordinates, its `bounds` its own rectangle. A layer's coordinates have the
 // orientation of the view it belongs to (y down in a flipped view, y up in a
 // plain one), so a positive rotation about z turns clockwise on screen in a
-// flipped view. Contents are shown upright, scaled to fill the bounds.
+// flipped view. Contents are shown upright, scaled to fill the bounds;
+// contents with exactly the bounds' pixels on the device, shown unturned,
+// are drawn on the nearest whole device pixel (sharp at a fractional
+// origin; the layer's geometry is unchanged).
 //
 // There is no implicit animation: every change shows at the next redraw.
 // Transactions group changes and carry the "disable actions" flag that code

@@ -8,6 +8,8 @@ namespace ui {
 namespace {
 
 constexpr double kTolerance = 1e-6;
+// What gives way when fixed-size views no longer fit.
+constexpr const char* kOverflow = "its arranged views keep their sizes past its edges";
 
 bool vertical(UserInterfaceLayoutOrientation o) {
   return o == UserInterfaceLayoutOrientation::vertical;
@@ -158,21 +160,34 @@ void StackView::layout() {
   const LayoutAttribute crossDimension = v ? LayoutAttribute::width : LayoutAttribute::height;
 
   // Too little room along the stack: views without a fixed size give way,
-  // in proportion to their size.
+  // in proportion to their size. When the fixed ones alone do not fit (and
+  // have fitted before: see Constraint), every view keeps its size.
+  bool broke = false;
   if (total > room + kTolerance) {
     double flexible = 0;
-    for (std::size_t i = 0; i < views.size(); ++i)
-      if (!Constraint::hasFixedSize(*views[i], mainDimension)) flexible += along(sizes[i], v);
-    const double excess = total - room;
-    if (flexible < excess - kTolerance)
-      throw ConstraintError("Unsatisfiable constraints: the arranged views of stack view need " +
-                            std::to_string(total - flexible) + " points along it, it has " +
-                            std::to_string(room));
-    const double keep = flexible > 0 ? (flexible - excess) / flexible : 0;
+    std::vector<const Constraint*> fixed;
     for (std::size_t i = 0; i < views.size(); ++i) {
-      if (Constraint::hasFixedSize(*views[i], mainDimension)) continue;
-      double& s = v ? sizes[i].height : sizes[i].width;
-      s *= keep;
+      if (!Constraint::hasFixedSize(*views[i], mainDimension)) {
+        flexible += along(sizes[i], v);
+      } else {
+        const auto by = Constraint::minimumSizeConstraints(*views[i], mainDimension);
+        fixed.insert(fixed.end(), by.begin(), by.end());
+      }
+    }
+    const double excess = total - room;
+    if (flexible < excess - kTolerance) {
+      Constraint::breakAtLayout("the arranged views of stack view need " +
+                                    std::to_string(total - flexible) + " points along it, it has " +
+                                    std::to_string(room),
+                                fixed, {}, kOverflow);
+      broke = true;
+    } else {
+      const double keep = flexible > 0 ? (flexible - excess) / flexible : 0;
+      for (std::size_t i = 0; i < views.size(); ++i) {
+        if (Constraint::hasFixedSize(*views[i], mainDimension)) continue;
+        double& s = v ? sizes[i].height : sizes[i].width;
+        s *= keep;
+      }
     }
   }
 
@@ -186,11 +201,16 @@ void StackView::layout() {
     double& crossSize = v ? s.width : s.height;
     if (crossSize > width + kTolerance) {
       if (Constraint::hasFixedSize(view, crossDimension) ||
-          across(Constraint::minimumSize(view), v) > width + kTolerance)
-        throw ConstraintError("Unsatisfiable constraints: stack view is " + std::to_string(width) +
-                              " points across, an arranged view needs " +
-                              std::to_string(crossSize));
-      crossSize = width;
+          across(Constraint::minimumSize(view), v) > width + kTolerance) {
+        // It keeps its size, aligned as the others are.
+        Constraint::breakAtLayout(
+            "stack view is " + std::to_string(width) + " points across, an arranged view needs " +
+                std::to_string(crossSize),
+            Constraint::minimumSizeConstraints(view, crossDimension), {}, kOverflow);
+        broke = true;
+      } else {
+        crossSize = width;
+      }
     }
     double crossOrigin = 0;
     if (centred) crossOrigin = (width - crossSize) / 2;
@@ -205,6 +225,12 @@ void StackView::layout() {
     }
     view.setFrame(frame);
     cursor += mainSize + spacing_;
+  }
+  if (!broke) {
+    auto held = Constraint::minimumSizeConstraints(*this, LayoutAttribute::width);
+    const auto heights = Constraint::minimumSizeConstraints(*this, LayoutAttribute::height);
+    held.insert(held.end(), heights.begin(), heights.end());
+    Constraint::noteHeld(held);
   }
 }
 

@@ -9,8 +9,10 @@
 // views need: the largest width and the sum of the heights and spacings of a
 // column. Laid out in less room than that, views without a fixed size give
 // way; a view whose size is fixed by a constraint and does not fit is a
-// ConstraintError. Arranging, spacing and orientation changes mark the stack
-// and its ancestors for layout; a view hidden or shown takes effect at the
+// ConstraintError, unless it has fitted at an earlier layout (the stack has
+// shrunk since): then the views keep their sizes past the stack's edges, and
+// the conflict is reported once on stderr (see Constraint.h). Arranging, spacing and orientation
+// changes mark the stack and its ancestors for layout; a view hidden or shown takes effect at the
 // stack's next layout. Main thread only.
 
 #include <memory>

@@ -1,7 +1,9 @@
 // The program itself in a real window on a private X display: it opens
 // "Wobblitude" with a 400 × 300 content area under its menu bar, Ctrl+Q ends
-// it with status 0, and so does closing its window.
+// it with status 0, and so does closing its window. Made narrower than its
+// column by the window system, it goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -23,12 +27,19 @@ extern char** environ;
 
 namespace {
 
-// The program, started on the display; killed if a test leaves it running.
+// The program, started on the display (its stderr to a file when given);
+// killed if a test leaves it running.
 class Program {
  public:
-  Program() {
+  explicit Program(const std::string& stderrPath = {}) {
     char* argv[] = {const_cast<char*>(WOB_APP_PATH), nullptr};
-    if (posix_spawn(&pid_, WOB_APP_PATH, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stderrPath.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, WOB_APP_PATH, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
     if (pid_ > 0 && !exited_) {
@@ -82,6 +93,25 @@ class XConnection {
     const unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return static_cast<int>((pixel >> 16) & 0xff);
+  }
+
+  // The size hints the window gives the window manager: its least and
+  // greatest size, {0, 0} where it states none.
+  struct SizeLimits {
+    int minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+  };
+  SizeLimits sizeLimits(Window window) {
+    SizeLimits limits;
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    if (hints && XGetWMNormalHints(display_, window, hints, &supplied)) {
+      if (hints->flags & PMinSize)
+        limits.minWidth = hints->min_width, limits.minHeight = hints->min_height;
+      if (hints->flags & PMaxSize)
+        limits.maxWidth = hints->max_width, limits.maxHeight = hints->max_height;
+    }
+    if (hints) XFree(hints);
+    return limits;
   }
 
   void requestClose(Window window) {
@@ -150,4 +180,60 @@ TEST(AppWindow, OpensItsWindowUnderItsMenuBarAndEndsOnCtrlQOrWhenTheWindowCloses
     x.requestClose(window);
     EXPECT_EQ(program.waitForExit(20), 0);
   }
+}
+
+TEST(AppWindow, MadeNarrowerThanItsColumnItGoesOnAndSaysOnceWhatGaveWay) {
+  test::Xvfb display;
+  if (!display.ok()) GTEST_SKIP() << display.error();
+  XConnection x;
+  ASSERT_TRUE(x.ok());
+  const std::string log = std::string(WOB_TEST_TMP) + "/narrowed_stderr.txt";
+  Program program(log);
+  ASSERT_TRUE(program.started());
+  const Window window = shownWindow(display, x);
+  ASSERT_NE(window, 0u);
+  const std::string id = std::to_string(window);
+
+  // Not resizable: it tells the window system its one size.
+  const auto limits = x.sizeLimits(window);
+  EXPECT_EQ(limits.minWidth, 400);
+  EXPECT_EQ(limits.minHeight, 324);
+  EXPECT_EQ(limits.maxWidth, 400);
+  EXPECT_EQ(limits.maxHeight, 324);
+
+  // No window manager holds it to that size: 200 wide leaves the column's
+  // bound 170, under its 180 line. It goes on, laid out and drawn anew.
+  ASSERT_EQ(display.xdotool("windowsize " + id + " 200 600"), 0);
+  for (int i = 0; i < 200 && x.grey(window, 195, 590) != 255; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(x.grey(window, 195, 590), 255);
+  for (const char* size : {"190 500", "200 600"}) {
+    ASSERT_EQ(display.xdotool("windowsize " + id + " " + size), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(program.waitForExit(0.5), -1);
+  // The line keeps its 180 points, centred (x 10 to 190): the only mark in
+  // column 12 of the content; column 8 is white.
+  int marked = 0, outside = 0;
+  for (int y = 24; y < 600; ++y) {
+    marked += x.grey(window, 12, y) < 250;
+    outside += x.grey(window, 8, y) < 250;
+  }
+  EXPECT_EQ(marked, 1);
+  EXPECT_EQ(outside, 0);
+
+  ASSERT_EQ(display.xdotool("windowfocus --sync " + id + " key ctrl+q"), 0);
+  EXPECT_EQ(program.waitForExit(20), 0);
+  std::ifstream in(log);
+  std::stringstream said;
+  said << in.rdbuf();
+  const std::string text = said.str();
+  // One line for the conflict (a sanitizer may add its own at exit).
+  int reports = 0;
+  for (std::size_t at = 0; (at = text.find("Unsatisfiable constraints", at)) != std::string::npos;
+       ++at)
+    ++reports;
+  EXPECT_EQ(reports, 1) << text;
+  EXPECT_NE(text.find("at least 180"), std::string::npos) << text;
+  EXPECT_NE(text.find("breaking [ui::StackView"), std::string::npos) << text;
 }

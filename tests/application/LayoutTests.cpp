@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -216,4 +217,158 @@ TEST(Layout, ConstraintsGoWhenDeactivatedOrWhenTheirViewsGo) {
   v.reset();
   EXPECT_TRUE(gone.expired());
   EXPECT_TRUE(Constraint::constraintsAffecting(*content).empty());
+}
+
+namespace {
+
+// What `f` wrote to stderr; what it throws is thrown on once the capture
+// has ended.
+std::string stderrOf(const std::function<void()>& f) {
+  testing::internal::CaptureStderr();
+  try {
+    f();
+  } catch (...) {
+    testing::internal::GetCapturedStderr();
+    throw;
+  }
+  return testing::internal::GetCapturedStderr();
+}
+
+int lines(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
+
+void relayout(ui::View& content, const gfx::Size& size) {
+  content.setFrameSize(size);
+  content.layoutSubtreeIfNeeded();
+}
+
+}  // namespace
+
+TEST(Layout, AColumnThatHeldAndIsMadeTooNarrowBreaksItsBoundOnceAndLaysOutTheRest) {
+  // The host application's column: at most 0.85 of the width, a 180 line.
+  Column c(400, 300);
+  auto big = fixed(100, 100);
+  auto line = fixed(180, 1);
+  c.stack->addArrangedSubview(big);
+  c.stack->addArrangedSubview(line);
+  c.content->layoutSubtreeIfNeeded();
+  const gfx::Rect stack = c.stack->frame(), bigFrame = big->frame(), lineFrame = line->frame();
+  ASSERT_EQ(stack, (gfx::Rect{110, 95, 180, 111}));
+
+  // 200 wide: at most 170, but the line needs 180. The bound to the window's
+  // width gives way: the column keeps its size, centred.
+  std::string said;
+  ASSERT_NO_THROW(said = stderrOf([&] { relayout(*c.content, {200, 600}); }));
+  EXPECT_EQ(c.stack->frame(), (gfx::Rect{10, 245, 180, 111}));
+  EXPECT_EQ(line->frame(), lineFrame);
+  EXPECT_EQ(big->frame(), bigFrame);
+  EXPECT_EQ(lines(said), 1) << said;
+  EXPECT_NE(said.find("Unsatisfiable constraints"), std::string::npos) << said;
+  EXPECT_NE(said.find("at least 180"), std::string::npos) << said;
+  EXPECT_NE(said.find("breaking [" + c.limit->description() + "]"), std::string::npos) << said;
+
+  // The same conflict at other sizes and on every later layout: said once.
+  said = stderrOf([&] {
+    relayout(*c.content, {190, 500});
+    c.content->setNeedsLayout(true);
+    c.content->layoutSubtreeIfNeeded();
+    relayout(*c.content, {100, 100});
+  });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(c.stack->frame().size, stack.size);
+
+  // Wide again: everything as it was.
+  said = stderrOf([&] { relayout(*c.content, {400, 300}); });
+  EXPECT_EQ(said, "");
+  EXPECT_EQ(c.stack->frame(), stack);
+  EXPECT_EQ(line->frame(), lineFrame);
+
+  // A view added now that never fitted is wrong as installed: an error.
+  c.stack->addArrangedSubview(fixed(400, 1));
+  const std::string message = errorOf([&] { c.content->layoutSubtreeIfNeeded(); });
+  EXPECT_NE(message.find("at least 400"), std::string::npos) << message;
+}
+
+TEST(Layout, TheConstraintThatGivesWayIsARelationBeforeAConstantThenTheLaterActivated) {
+  // A view between a lower and an upper bound, or fixed under an upper one,
+  // in a superview made smaller after a layout where all held.
+  enum class First { lower, upper };
+  struct Case {
+    const char* name;
+    bool fixedWidth;  // width == 40, else width >= a sibling's (30); and
+                      // width <= 0.5 × the superview's
+    First activated;
+    double width;  // of the view once the superview is 40 wide (its natural
+                   // width is 0)
+    bool upperBreaks;
+  };
+  const Case cases[] = {
+      {"a constant activated later and a relation: the relation", true, First::upper, 40, true},
+      {"two relations, the upper one later: the upper", false, First::lower, 30, true},
+      {"two relations, the lower one later: the lower", false, First::upper, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto content = ui::View::make({0, 0, 100, 100});
+    auto sibling = ui::View::make({0, 0, 30, 10});  // placed by its frame
+    auto v = ui::View::make();
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    content->addSubview(sibling);
+    content->addSubview(v);
+    auto lower =
+        k.fixedWidth
+            ? ui::widthAnchor(*v).constraintEqualToConstant(40)
+            : ui::widthAnchor(*v).constraintGreaterThanOrEqualToAnchor(ui::widthAnchor(*sibling));
+    auto upper =
+        ui::widthAnchor(*v).constraintLessThanOrEqualToAnchor(ui::widthAnchor(*content), 0.5);
+    if (k.activated == First::lower) {
+      lower->setActive(true);
+      upper->setActive(true);
+    } else {
+      upper->setActive(true);
+      lower->setActive(true);
+    }
+    content->layoutSubtreeIfNeeded();
+    const std::string said = stderrOf([&] { relayout(*content, {40, 100}); });
+    EXPECT_EQ(v->frame().size.width, k.width);
+    EXPECT_EQ(lines(said), 1) << said;
+    const auto& broken = k.upperBreaks ? upper : lower;
+    EXPECT_NE(said.find("breaking [" + broken->description() + "]"), std::string::npos) << said;
+  }
+}
+
+TEST(Layout, AStackThatShrinksBelowItsFixedViewsLetsThemKeepTheirSizes) {
+  // A row of two fixed views, 44 points with its spacing.
+  auto makeRow = [](gfx::Rect frame) {
+    auto row = std::make_shared<ui::StackView>(frame);
+    row->setSpacing(4);
+    row->addArrangedSubview(fixed(10, 20));
+    row->addArrangedSubview(fixed(30, 6));
+    return row;
+  };
+  {
+    // Too small the first time: an error, as any wrong set.
+    auto row = makeRow({0, 0, 30, 20});
+    const std::string message = errorOf([&] { row->layoutSubtreeIfNeeded(); });
+    EXPECT_NE(message.find("need 44"), std::string::npos) << message;
+  }
+  auto row = makeRow({0, 0, 44, 20});
+  row->layoutSubtreeIfNeeded();
+  const auto& a = row->arrangedSubviews()[0];
+  const auto& b = row->arrangedSubviews()[1];
+  // Narrower, then lower than the taller view: each said once, the views at
+  // their sizes past the row's edges.
+  std::string said;
+  ASSERT_NO_THROW(said = stderrOf([&] { relayout(*row, {30, 20}); }));
+  EXPECT_EQ(a->frame(), (gfx::Rect{0, 0, 10, 20}));
+  EXPECT_EQ(b->frame(), (gfx::Rect{14, 7, 30, 6}));
+  EXPECT_EQ(lines(said), 1) << said;
+  EXPECT_NE(said.find("keep their sizes past its edges"), std::string::npos) << said;
+  ASSERT_NO_THROW(said = stderrOf([&] { relayout(*row, {44, 10}); }));
+  EXPECT_EQ(a->frame(), (gfx::Rect{0, -5, 10, 20}));
+  EXPECT_EQ(b->frame(), (gfx::Rect{14, 2, 30, 6}));
+  EXPECT_EQ(lines(said), 1) << said;
+  said = stderrOf([&] { relayout(*row, {30, 10}); });
+  EXPECT_EQ(said, "");
 }

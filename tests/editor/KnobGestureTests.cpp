@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <string>
 
+#include "artwork/KnobsStyleKit.h"
 #include "editor/AURotaryControl.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/CairoContext.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/EventInjector.h"
 #include "platform/ui/Snapshot.h"
@@ -159,6 +165,111 @@ TEST(KnobClick, DoubleClickResetsSingleClickAndDoNothingElse) {
   EXPECT_EQ(k.knob->overlayLayer()->transform(), ui::Transform3D::makeRotation(0, 0, 0, 1));
   // A click is no drag.
   EXPECT_EQ(k.began + k.ended, 0);
+}
+
+// Where two bitmaps of one size differ by more than `tolerance` in a
+// channel: the first such pixel and how many there are, or "" when none.
+std::string differences(const gfx::Bitmap& a, const gfx::Bitmap& b, int tolerance = 0) {
+  if (a.width() != b.width() || a.height() != b.height()) return "sizes differ";
+  int count = 0;
+  std::ostringstream first;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const gfx::Bitmap::Pixel p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance ||
+          std::abs(p.b - q.b) > tolerance || std::abs(p.a - q.a) > tolerance) {
+        if (count++ == 0)
+          first << "(" << x << ", " << y << ") alpha " << int{p.a} << " vs " << int{q.a};
+      }
+    }
+  }
+  if (count == 0) return "";
+  std::ostringstream out;
+  out << count << " pixels, first at " << first.str();
+  return out.str();
+}
+
+// The editor's knob, the kit's label under its cap, at an origin between
+// device pixels (x 10.6, and 130 − 19.2 − 92 = 18.8 from the top) in a plain
+// transparent view, turned to `angle`.
+struct KitKnob {
+  explicit KitKnob(float angle) {
+    knob->setUnderlayImageProvider([](gfx::Size s) {
+      return KnobsStyleKit::imageOfBite({0, 0, s.width, s.height});
+    });
+    knob->setOverlayImageProvider([](gfx::Size s) {
+      return KnobsStyleKit::imageOfNeoOverlay({0, 0, s.width, s.height});
+    });
+    knob->setAngle(angle);
+    root->addSubview(knob);
+  }
+  std::shared_ptr<ui::View> root = ui::View::make({0, 0, 130, 130});
+  std::shared_ptr<AURotaryControl> knob =
+      std::make_shared<AURotaryControl>(gfx::Rect{10.6, 19.2, 92, 92}, -1.f, 1.f, 0.f, 0.f);
+  static constexpr double kLeft = 10.6, kTop = 18.8, kSize = 92;
+};
+
+// The kit's bitmaps composed as the knob's layers are, into a transparent
+// picture of the root's size: each drawn by `place` (given the context at
+// device pixels, the bitmap and its size in pixels).
+template <class Place>
+gfx::Bitmap kitPicture(double scale, float angle, Place place) {
+  const int side = static_cast<int>(std::ceil(130 * scale));
+  gfx::Bitmap picture(side, side);
+  gfx::CairoContext context(picture);
+  const double pixels = KitKnob::kSize * scale;
+  const gfx::Bitmap label =
+      gfx::Bitmap::of(*KnobsStyleKit::imageOfBite({0, 0, KitKnob::kSize, KitKnob::kSize}), scale);
+  const gfx::Bitmap cap = gfx::Bitmap::of(
+      *KnobsStyleKit::imageOfNeoOverlay({0, 0, KitKnob::kSize, KitKnob::kSize}), scale);
+  place(context, label, pixels, 0.f);
+  place(context, cap, pixels, angle);
+  return picture;
+}
+
+// An unturned knob at a fractional origin shows the kit's pictures exactly,
+// on the nearest whole device pixel, as crisp as the kit draws them; its
+// frame stays where layout put it.
+TEST(KnobDrawing, AnUnturnedKnobBetweenPixelsShowsTheKitsPixelsExactly) {
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    KitKnob k(0);
+    const gfx::Bitmap shot = ui::snapshot(*k.root, scale);
+    EXPECT_EQ(k.knob->frame(), (gfx::Rect{10.6, 19.2, 92, 92}));
+    const gfx::Bitmap expected =
+        kitPicture(scale, 0, [scale](gfx::Context& c, const gfx::Bitmap& b, double px, float) {
+          c.drawBitmap(
+              b, {std::round(KitKnob::kLeft * scale), std::round(KitKnob::kTop * scale), px, px});
+        });
+    EXPECT_EQ(differences(shot, expected), "");
+  }
+}
+
+// A turned cap is still resampled about the knob's exact centre, between
+// pixels; only an unturned one moves to whole pixels.
+TEST(KnobDrawing, ATurnedCapTurnsAboutTheKnobsExactCentre) {
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(testing::Message() << "scale " << scale);
+    KitKnob k(100);
+    const gfx::Bitmap shot = ui::snapshot(*k.root, scale);
+    const gfx::Bitmap expected = kitPicture(
+        scale, 100, [scale](gfx::Context& c, const gfx::Bitmap& b, double px, float angle) {
+          c.saveState();
+          if (angle == 0) {
+            c.drawBitmap(
+                b, {std::round(KitKnob::kLeft * scale), std::round(KitKnob::kTop * scale), px, px});
+          } else {
+            c.translate((KitKnob::kLeft + KitKnob::kSize / 2) * scale,
+                        (KitKnob::kTop + KitKnob::kSize / 2) * scale);
+            const double r = angle * 3.141592653589793 / 180;
+            c.concat({std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0});
+            c.drawBitmap(b, {-px / 2, -px / 2, px, px});
+          }
+          c.restoreState();
+        });
+    // Within rounding: the same resampling reached through other transforms.
+    EXPECT_EQ(differences(shot, expected, 2), "");
+  }
 }
 
 bool isWhite(gfx::Bitmap::Pixel p) {

@@ -1,8 +1,10 @@
 #include "platform/ui/detail/Drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/dl/Cairo.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Path.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
@@ -95,6 +97,28 @@ void clipTo(gfx::Context& context, const gfx::Rect& rect) {
   }
 }
 
+// Where to draw a bitmap meant for `dest`. One that has exactly the pixels
+// `dest` covers on the device, drawn upright and unturned (the user space is
+// a scale and a translation of the device's), goes to the nearest whole
+// device pixel: resampled at a fraction of a pixel its edges would blur.
+// Anything else (a turned layer, contents of another density, a context
+// without pixels) is drawn where it is.
+gfx::Rect onDevicePixels(gfx::Context& context, const gfx::Bitmap& bitmap, const gfx::Rect& dest) {
+  cairo_t* cr = context.cairoContext();
+  if (!cr) return dest;
+  cairo_matrix_t m;
+  dl::cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return dest;
+  constexpr double kSamePixels = 1e-6;
+  if (std::fabs(dest.width() * m.xx - bitmap.width()) > kSamePixels ||
+      std::fabs(dest.height() * m.yy - bitmap.height()) > kSamePixels)
+    return dest;
+  const double x = m.xx * dest.minX() + m.x0;
+  const double y = m.yy * dest.minY() + m.y0;
+  return {dest.minX() + (std::round(x) - x) / m.xx, dest.minY() + (std::round(y) - y) / m.yy,
+          dest.width(), dest.height()};
+}
+
 }  // namespace
 
 void drawViewContent(View& view, gfx::Context& context) {
@@ -159,7 +183,7 @@ void Layer::renderOwnContent(gfx::Context& context, bool flipped) const {
     // Contents show upright: the bitmap's first row at the top on screen.
     context.saveState();
     if (!flipped) context.concat({1, 0, 0, -1, 0, b.minY() + b.maxY()});
-    context.drawBitmap(*contents_, b);
+    context.drawBitmap(*contents_, detail::onDevicePixels(context, *contents_, b));
     context.restoreState();
   }
 }
