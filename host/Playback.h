@@ -5,7 +5,9 @@
 // Lifecycle [main thread]: construct -> start (opens the device, allocates
 // the unit's render resources, starts the device) -> stop (closes the device,
 // then deallocates). The device thread runs only between start and stop; its
-// callback allocates nothing, takes no lock of ours and never logs.
+// callback allocates nothing, takes no lock of ours, never logs and never
+// waits for the loop's file thread: input frames not read in time play as
+// silence, and the loop goes on from where it stopped.
 
 #include <atomic>
 #include <cstdint>
@@ -29,7 +31,8 @@ class Playback {
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 
-  // [main thread] Opens the default sound device and starts playing. Answers
+  // [main thread] Opens the default sound device and starts playing (where
+  // the loop stands: at its start the first time). Answers
   // false, with the reason in error(), when no device can be opened; throws
   // au::Error when the unit refuses its render resources.
   bool start();
