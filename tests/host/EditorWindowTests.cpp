@@ -382,9 +382,12 @@ TEST_F(EditorWindow, AnInputOfAnySizePlaysFromItsFileLoopedFrameForFrame) {
     ASSERT_FALSE(id.empty()) << c.what << ": " << host.err();
     // A second of sound, written as it plays.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    std::error_code ec;
-    while (fs::file_size(sound, ec) < 44100 * 8 + 8192 &&
-           std::chrono::steady_clock::now() < deadline)
+    const auto soundBytes = [&sound] {
+      std::error_code none;  // not made yet
+      const auto size = fs::file_size(sound, none);
+      return none ? 0 : size;
+    };
+    while (soundBytes() < 44100 * 8 + 8192 && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
     EXPECT_EQ(host.waitForExit(), 0) << c.what << ": " << host.err();
