@@ -110,30 +110,45 @@ void unregisterPending() {
     sigaction(kEndingSignals[i], &previousActions[i], nullptr);
 }
 
-// A file's frames, as libsndfile decodes them, for the file thread of a ring.
+// A file's frames, as libsndfile decodes them, for the file thread of a ring;
+// looping, it goes back to the start at the end of the file, as long as the
+// file holds any frames.
 class FileReader final : public RingReader {
  public:
-  FileReader(SNDFILE* file, int channels, std::string path)
-      : file_(file), channels_(channels), path_(std::move(path)) {}
+  FileReader(SNDFILE* file, int channels, std::string path, bool loop = false)
+      : file_(file), channels_(channels), path_(std::move(path)), loop_(loop) {}
   ~FileReader() override { sf_close(file_); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
   int channels() const override { return channels_; }
   std::size_t read(float* to, std::size_t frames, std::string* error) override {
-    const auto want = static_cast<sf_count_t>(frames);
-    const sf_count_t got = sf_readf_float(file_, to, want);
-    if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
-      *error = "cannot read " + path_ + ": " + sf_strerror(file_);
-      return static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    std::size_t done = 0;
+    for (;;) {
+      const auto want = static_cast<sf_count_t>(frames - done);
+      const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
+      if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
+        *error = "cannot read " + path_ + ": " + sf_strerror(file_);
+        return done + static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+      }
+      done += static_cast<std::size_t>(got);
+      sincePassBegan_ += got;
+      if (got == want || !loop_ || sincePassBegan_ == 0) return done;
+      if (sf_seek(file_, 0, SEEK_SET) != 0) {
+        *error =
+            "cannot read " + path_ + ": cannot go back to its start (" + sf_strerror(file_) + ")";
+        return done;
+      }
+      sincePassBegan_ = 0;
     }
-    return static_cast<std::size_t>(got);
   }
 
  private:
   SNDFILE* file_;
   int channels_;
   std::string path_;
+  bool loop_;
+  sf_count_t sincePassBegan_ = 0;  // frames read since the file's start
 };
 
 // A file read ahead into a ring on a thread of its own, in large pieces
@@ -199,8 +214,10 @@ class DemoSource final : public Source {
 
 }  // namespace
 
-std::unique_ptr<Source> openFileSource(const std::string& path) {
-  SF_INFO info{};
+namespace {
+
+// Opens an input file, or throws with a one-line reason why it cannot be used.
+SNDFILE* openInput(const std::string& path, SF_INFO& info) {
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
   if (info.channels < 1 || info.channels > 2) {
@@ -214,8 +231,110 @@ std::unique_ptr<Source> openFileSource(const std::string& path) {
                              " Hz; auhost takes " + std::to_string(kMinSampleRate) + " to " +
                              std::to_string(kMaxSampleRate) + " Hz");
   }
+  return file;
+}
+
+// A signal in memory, one array per channel.
+class HeldLoop final : public LoopSource {
+ public:
+  explicit HeldLoop(double rate) : rate_(rate) {}
+  double sampleRate() const override { return rate_; }
+  bool empty() const override { return left_.empty(); }
+  uint32_t next(float* left, float* right, uint32_t frames) noexcept override {
+    const uint64_t length = left_.size();
+    if (length == 0) return 0;
+    for (uint32_t done = 0; done < frames;) {
+      const auto run = static_cast<uint32_t>(std::min<uint64_t>(frames - done, length - at_));
+      std::memcpy(left + done, left_.data() + at_, run * sizeof(float));
+      std::memcpy(right + done, right_.data() + at_, run * sizeof(float));
+      done += run;
+      at_ = (at_ + run) % length;
+    }
+    return frames;
+  }
+
+  // Reads all of `source`; throws `tooLong` past `maxFrames` frames.
+  void hold(Source& source, uint64_t maxFrames, const std::string& tooLong) {
+    const uint64_t known = source.frameCount();
+    if (known <= maxFrames) {
+      left_.reserve(known);
+      right_.reserve(known);
+    }
+    constexpr uint32_t kBlock = 4096;
+    std::vector<float> l(kBlock), r(kBlock);
+    for (;;) {
+      const uint32_t got = source.read(l.data(), r.data(), kBlock);
+      if (got == 0) break;
+      if (left_.size() + got > maxFrames) throw std::runtime_error(tooLong);
+      left_.insert(left_.end(), l.begin(), l.begin() + got);
+      right_.insert(right_.end(), r.begin(), r.begin() + got);
+    }
+  }
+
+ private:
+  double rate_;
+  std::vector<float> left_, right_;
+  uint64_t at_ = 0;  // render thread: the next frame
+};
+
+// A file looped from the disk through a ring that holds two seconds or more:
+// the device's thread is never short of frames unless the file thread stalls
+// for over a second.
+class StreamedLoop final : public LoopSource {
+ public:
+  StreamedLoop(SNDFILE* file, const SF_INFO& info, std::string path)
+      : rate_(info.samplerate),
+        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path), true),
+              std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate))) {
+    held_ = ring_.awaitFull();
+    if (std::string error = ring_.readError(); !error.empty()) throw std::runtime_error(error);
+  }
+  double sampleRate() const override { return rate_; }
+  bool empty() const override { return held_ == 0; }
+  uint32_t next(float* left, float* right, uint32_t frames) noexcept override {
+    return ring_.readNow(left, right, frames);
+  }
+  std::string readError() const override { return ring_.readError(); }
+
+ private:
+  double rate_;
+  FrameRing ring_;
+  std::size_t held_ = 0;  // before playing
+};
+
+}  // namespace
+
+std::unique_ptr<Source> openFileSource(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = openInput(path, info);
   const EndingSignalsBlocked blocked;  // for the reader thread
   return std::make_unique<FileSource>(file, info, path);
+}
+
+std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = openInput(path, info);
+  const EndingSignalsBlocked blocked;  // for the reader thread
+  if (info.seekable) return std::make_unique<StreamedLoop>(file, info, path);
+  // Read once and kept. A length in the header is checked before reading.
+  const std::string tooLong = path + " is longer than " + std::to_string(kMaxHeldFrames) +
+                              " frames, the most auhost holds in memory of an input it cannot " +
+                              "read again from its start (a pipe)";
+  if (info.frames > sf_count_t{kMaxHeldFrames} && info.frames != SF_COUNT_MAX) {
+    sf_close(file);
+    throw std::runtime_error(tooLong);
+  }
+  FileSource source(file, info, path);
+  auto loop = std::make_unique<HeldLoop>(info.samplerate);
+  loop->hold(source, kMaxHeldFrames, tooLong);
+  return loop;
+}
+
+std::unique_ptr<LoopSource> holdLoop(Source& source) {
+  auto loop = std::make_unique<HeldLoop>(source.sampleRate());
+  loop->hold(source, kMaxHeldFrames,
+             "the signal is longer than " + std::to_string(kMaxHeldFrames) + " frames");
+  return loop;
 }
 
 std::unique_ptr<Source> makeDemoSource(double sampleRate, double seconds) {

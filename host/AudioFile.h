@@ -33,6 +33,38 @@ std::unique_ptr<Source> openFileSource(const std::string& path);
 // A few seconds of a plucked chord, made in code.
 std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double seconds = 6.0);
 
+// A signal that live playback plays round and round: its frames from the
+// first to the last, then from the first again.
+class LoopSource {
+ public:
+  virtual ~LoopSource() = default;
+  virtual double sampleRate() const = 0;
+  // Whether there is nothing to play.
+  virtual bool empty() const = 0;
+  // [render thread] Copies the next `frames` frames out; answers how many.
+  // Fewer only when they are not there in time (a file read more slowly than
+  // it plays, or stopped by a read error); the loop goes on from where it
+  // stopped. Never waits, locks, allocates or throws.
+  virtual uint32_t next(float* left, float* right, uint32_t frames) noexcept = 0;
+  // [main thread] The read error that stopped the loop's file thread, or "".
+  virtual std::string readError() const { return {}; }
+};
+
+// The most frames held in memory of an input that cannot be read again from
+// its start: 256 MiB of stereo float frames.
+inline constexpr uint64_t kMaxHeldFrames = uint64_t{1} << 25;
+
+// A file as openFileSource takes it, looped without holding it in memory: a
+// file thread reads a few seconds ahead, going back to the start at the end,
+// and is ahead by a full ring before this returns. An input that cannot seek
+// (a pipe) is held whole in memory instead, up to kMaxHeldFrames. Throws
+// std::runtime_error with a one-line reason, also for a read error met
+// before this returns (in a file shorter than the ring, any).
+std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
+
+// The whole of a source held in memory, looped (the demo signal).
+std::unique_ptr<LoopSource> holdLoop(Source& source);
+
 // Writes stereo frames into a temporary file beside `path`, which becomes
 // `path` only on commit(); dropped without commit, or when SIGINT, SIGTERM or
 // SIGHUP ends the process, it leaves nothing behind (the signal then ends the

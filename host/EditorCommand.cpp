@@ -2,6 +2,7 @@
 // looped signal on the sound device, or draws the editor into a PNG.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +53,8 @@ const char* const kEditorUsage =
     "                        takes over from a typed tempo at once, as a playing host's does\n"
     "  --size WxH            the window's (or picture's) size in points (default 400x230)\n"
     "  --png OUTPUT          no window and no sound: draw the editor into a PNG file\n"
-    "  --scale S             pixels per point of the PNG, 0.25-8 (default 1)\n"
+    "  --scale S             pixels per point of the PNG, 0.25-8 (default 1); the PNG\n"
+    "                        may be at most 32767 pixels a side\n"
     "Without a sound device the editor is shown silently.\n";
 
 namespace {
@@ -143,16 +145,78 @@ void deliverTempo(au::AudioUnit& unit, double bpm) {
     throw au::Error(status, "the unit failed to render (status " + std::to_string(status) + ")");
 }
 
+// Bytes this process can still get: the least of the memory the system has
+// available and what the address-space and data limits leave. None when
+// nothing tells.
+std::optional<uint64_t> memoryAvailable() {
+  std::optional<uint64_t> least;
+  const auto consider = [&least](uint64_t bytes) {
+    least = std::min(least.value_or(bytes), bytes);
+  };
+  if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, f)) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+        consider(kb * 1024);
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  // In pages: the whole address space, ..., data and stack.
+  unsigned long long size = 0, data = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%llu %*u %*u %*u %*u %llu", &size, &data) != 2) size = data = 0;
+    std::fclose(f);
+  }
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  for (const auto& [resource, used] :
+       {std::pair{RLIMIT_AS, size * page}, std::pair{RLIMIT_DATA, data * page}}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      consider(limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+  }
+  return least;
+}
+
+std::string inMebibytes(uint64_t bytes) {
+  return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+// Refuses, before anything is drawn, a picture whose bitmap could not be
+// made: drawing one takes long and much memory before it fails. Answers its
+// size, "W x H pixels".
+std::string checkPictureSize(gfx::Size size, double scale) {
+  const double width = gfx::Bitmap::pixelsFor(size.width, scale);
+  const double height = gfx::Bitmap::pixelsFor(size.height, scale);
+  const std::string pixels = shortest(width) + " x " + shortest(height) + " pixels";
+  if (width > gfx::Bitmap::kMaxSide || height > gfx::Bitmap::kMaxSide)
+    throw UsageError("the picture would be " + pixels + ", too large: --size times --scale " +
+                     "may be at most " + std::to_string(gfx::Bitmap::kMaxSide) + " pixels a side");
+  const auto bytes = static_cast<uint64_t>(width * height * 4);
+  if (const auto available = memoryAvailable(); available && bytes > *available)
+    throw std::runtime_error("the picture would be " + pixels + ", too large: it needs " +
+                             inMebibytes(bytes) + " of memory and " + inMebibytes(*available) +
+                             " are available");
+  return pixels;
+}
+
 int writePicture(Session& session, const EditorOptions& o) {
   au::AudioUnit& unit = *session.unit();
   if (o.unit.tempo) deliverTempo(unit, *o.unit.tempo);
   const auto view = session.objects.principal->view();
   if (!view) throw std::runtime_error("the module's principal class shows no editor");
   const gfx::Size preferred = session.objects.principal->preferredContentSize();
-  view->setFrameSize(o.size ? *o.size : preferred);
+  const gfx::Size size = o.size ? *o.size : preferred;
+  const std::string pixels = checkPictureSize(size, o.scale);
+  view->setFrameSize(size);
   ui::RunLoop::main().runPending();
-  if (!ui::snapshot(*view, o.scale).writePNG(*o.png))
-    throw std::runtime_error("cannot write " + *o.png);
+  const gfx::Bitmap picture = ui::snapshot(*view, o.scale);
+  if (picture.width() == 0 || picture.height() == 0)
+    throw std::runtime_error("the picture of " + pixels +
+                             " is too large: there is not memory enough to draw it");
+  if (!picture.writePNG(*o.png)) throw std::runtime_error("cannot write " + *o.png);
   std::printf("auhost: wrote %s\n", o.png->c_str());
   return 0;
 }
@@ -230,9 +294,8 @@ std::optional<double> userTempo(au::AudioUnit& unit) {
 }
 
 int showWindow(Session& session, const EditorOptions& o) {
-  std::unique_ptr<Source> source = o.input ? openFileSource(*o.input) : makeDemoSource();
-  Loop loop = readLoop(*source);
-  source.reset();
+  // A file plays from the disk, read ahead on a thread of its own.
+  std::unique_ptr<LoopSource> loop = o.input ? openFileLoop(*o.input) : holdLoop(*makeDemoSource());
 
   const auto unit = session.unit();
   const auto controller = session.objects.principal;
@@ -274,10 +337,12 @@ int showWindow(Session& session, const EditorOptions& o) {
     std::fprintf(stderr, "auhost editor: no sound device (%s); the editor runs silently\n",
                  playback.error().c_str());
 
-  // A typed tempo and a failed render are reported from the main thread.
+  // A typed tempo and a failed render are reported from the main thread; a
+  // file that fails to read as it plays ends the program.
   std::optional<double> shownTempo = userTempo(*unit);
+  int exitStatus = 0;
   auto watch = ui::Timer::scheduledTimerWithTimeInterval(
-      kWatchInterval, true, [&unit, &playback, &shownTempo](ui::Timer&) {
+      kWatchInterval, true, [&unit, &playback, &shownTempo, &exitStatus](ui::Timer&) {
         const auto tempo = userTempo(*unit);
         if (tempo && tempo != shownTempo) {
           std::printf("tempo %s\n", shortest(*tempo).c_str());
@@ -286,12 +351,19 @@ int showWindow(Session& session, const EditorOptions& o) {
         shownTempo = tempo;
         if (const int status = playback.takeRenderFailure())
           std::fprintf(stderr, "auhost editor: the unit failed to render (status %d)\n", status);
+        if (exitStatus == 0) {
+          if (const std::string error = playback.readError(); !error.empty()) {
+            std::fprintf(stderr, "auhost editor: %s\n", error.c_str());
+            exitStatus = 1;
+            ui::RunLoop::main().stop();
+          }
+        }
       });
 
   ui::RunLoop::main().run();
   watch->invalidate();
   playback.stop();
-  return 0;
+  return exitStatus;
 }
 
 }  // namespace

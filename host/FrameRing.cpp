@@ -123,6 +123,31 @@ uint32_t FrameRing::read(float* left, float* right, uint32_t frames) {
   return done;
 }
 
+uint32_t FrameRing::readNow(float* left, float* right, uint32_t frames) noexcept {
+  const uint64_t held = filled_.load() - renderedHere_;
+  const auto n = static_cast<uint32_t>(
+      std::min<uint64_t>({uint64_t{frames}, held, static_cast<uint64_t>(capacity_)}));
+  copyOut(renderedHere_, n, left, right);
+  renderedHere_ += n;
+  rendered_.store(renderedHere_);
+  drained_.store(renderedHere_);
+  nudgeFileThread();
+  return n;
+}
+
+std::size_t FrameRing::awaitFull() {
+  const auto full = [&] {
+    return filled_.load() - renderedHere_ == capacity_ || readerDone_.load() || !reader_;
+  };
+  if (!full()) renderWait(full);
+  return static_cast<std::size_t>(filled_.load() - renderedHere_);
+}
+
+std::string FrameRing::readError() const {
+  // readError_ is written before readerDone_ is set, and not after.
+  return readerDone_.load() ? readError_ : std::string();
+}
+
 void FrameRing::finish() {
   if (fileThread_.joinable()) {
     // Waiting, the render thread has the file thread write out the rest.

@@ -13,21 +13,22 @@
 // for it (the input has drained to a low mark, or, with no input left, the
 // rendered frames have piled up to a high mark) or when the render thread
 // waits for it, so a long render costs a few dozen wake-ups, not one per
-// chunk. The render thread never waits while its next block is there.
+// chunk. The render thread never waits while its next block is there, and
+// readNow() never waits at all: a sound device's thread plays from the ring.
 //
 // Lifecycle:
 //  1. FrameRing(reader): the file thread starts and fills the ring.
-//  2. Either read() block after block (a plain source), or attach(writer)
-//     and then take() / give() block after block, rendering in place, and
-//     finish() after the last one.
+//  2. Either read() (or readNow()) block after block (a plain source), or
+//     attach(writer) and then take() / give() block after block, rendering
+//     in place, and finish() after the last one.
 //  3. stop() or the destructor ends the file thread.
 
+#include <semaphore.h>
+
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -54,21 +55,29 @@ class RingWriter {
 };
 
 // Wakes one sleeping thread when what it waits for has changed. The waiter's
-// condition reads atomics only; ringing costs one load unless it sleeps.
+// condition reads atomics only; ringing costs one load unless it sleeps, and
+// then one semaphore post, which takes no lock: a thread that must never
+// wait (a sound device's) may ring.
 class Bell {
  public:
+  Bell() { sem_init(&woken_, 0, 0); }
+  ~Bell() { sem_destroy(&woken_); }
+  Bell(const Bell&) = delete;
+  Bell& operator=(const Bell&) = delete;
+
   // [the waiting thread] Returns once ready() holds.
   template <class Ready>
   void wait(Ready ready) {
     if (ready()) return;
-    std::unique_lock lock(mutex_);
     for (;;) {
       // Sequentially consistent with the ringer's change and its look at
       // sleeping_: either this check sees the change or the ringer sees the
-      // sleeper.
+      // sleeper and posts. A post left from an earlier round only makes the
+      // loop look again.
       sleeping_.store(true);
       if (ready()) break;
-      woken_.wait(lock);
+      while (sem_wait(&woken_) != 0) {
+      }
     }
     sleeping_.store(false);
   }
@@ -76,14 +85,11 @@ class Bell {
   // [any thread] After a change the waiter may be waiting for.
   void ring() {
     if (!sleeping_.load() || !sleeping_.exchange(false)) return;
-    // Once the lock is free the waiter is inside wait() or past its check.
-    { std::lock_guard lock(mutex_); }
-    woken_.notify_one();
+    sem_post(&woken_);
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable woken_;
+  sem_t woken_;
   std::atomic<bool> sleeping_{false};
 };
 
@@ -132,6 +138,20 @@ class FrameRing {
   // answers how many (fewer only at the end). Throws the read error once the
   // frames before it are used up. Not with a writer.
   uint32_t read(float* left, float* right, uint32_t frames);
+
+  // [render thread] Copies up to `frames` input frames that are in the ring
+  // now out and lets them go; answers how many: fewer when the file thread
+  // is behind, or once the input is over. Never waits, locks or throws (a
+  // read error shows in readError()). Not with a writer.
+  uint32_t readNow(float* left, float* right, uint32_t frames) noexcept;
+
+  // [render thread] Waits until the ring is full or the input is over;
+  // answers how many input frames it holds. Throws nothing.
+  std::size_t awaitFull();
+
+  // [any thread] The reader's error once the input is over because of it;
+  // "" before, and when the input ended without one.
+  std::string readError() const;
 
   // [render thread] After the last give(): waits until the writer has every
   // frame, ends the file thread and throws the writer's error, if any.

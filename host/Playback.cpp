@@ -11,21 +11,8 @@
 
 namespace auhost {
 
-Loop readLoop(Source& source) {
-  Loop loop;
-  loop.sampleRate = source.sampleRate();
-  constexpr uint32_t kBlock = 4096;
-  std::vector<float> l(kBlock), r(kBlock);
-  for (;;) {
-    const uint32_t got = source.read(l.data(), r.data(), kBlock);
-    if (got == 0) break;
-    loop.left.insert(loop.left.end(), l.begin(), l.begin() + got);
-    loop.right.insert(loop.right.end(), r.begin(), r.begin() + got);
-  }
-  return loop;
-}
-
-Playback::Playback(std::shared_ptr<au::AudioUnit> unit, Loop loop, std::optional<double> tempo)
+Playback::Playback(std::shared_ptr<au::AudioUnit> unit, std::unique_ptr<LoopSource> loop,
+                   std::optional<double> tempo)
     : unit_(std::move(unit)), loop_(std::move(loop)), tempo_(tempo) {}
 
 Playback::~Playback() {
@@ -34,7 +21,7 @@ Playback::~Playback() {
 
 bool Playback::start() {
   if (device_ != 0) return true;
-  if (loop_.left.empty()) {
+  if (loop_->empty()) {
     error_ = "nothing to play";
     return false;
   }
@@ -52,7 +39,7 @@ bool Playback::start() {
     audioInitialised_ = true;
   }
   SDL_AudioSpec want{};
-  want.freq = static_cast<int>(std::lround(loop_.sampleRate));
+  want.freq = static_cast<int>(std::lround(loop_->sampleRate()));
   want.format = AUDIO_F32SYS;
   want.channels = 2;
   want.samples = 512;
@@ -68,10 +55,12 @@ bool Playback::start() {
 
   // Everything the device thread uses is made here, before it starts.
   maxFrames_ = std::max<uint32_t>(have.samples, 64);
+  inL_.assign(maxFrames_, 0.0f);
+  inR_.assign(maxFrames_, 0.0f);
   outL_.assign(maxFrames_, 0.0f);
   outR_.assign(maxFrames_, 0.0f);
   try {
-    const auto format = au::Format::standard(loop_.sampleRate, 2);
+    const auto format = au::Format::standard(loop_->sampleRate(), 2);
     if (!format) throw au::Error(au::status::formatNotSupported, "unusable sample rate");
     unit_->inputBusses()->at(0)->setFormat(*format);
     unit_->outputBusses()->at(0)->setFormat(*format);
@@ -86,22 +75,12 @@ bool Playback::start() {
   pull_ = [this](au::RenderActionFlags*, const au::TimeStamp*, uint32_t frames, int64_t,
                  au::BufferList* io) -> au::Status {
     if (!io || io->mNumberBuffers < 2 || frames > cycleFrames_) return au::status::paramError;
-    auto* l = static_cast<float*>(io->mBuffers[0].mData);
-    auto* r = static_cast<float*>(io->mBuffers[1].mData);
-    const uint64_t length = loop_.left.size();
-    uint64_t at = cycleStart_;
-    for (uint32_t done = 0; done < frames;) {
-      const auto run = static_cast<uint32_t>(std::min<uint64_t>(frames - done, length - at));
-      std::memcpy(l + done, loop_.left.data() + at, run * sizeof(float));
-      std::memcpy(r + done, loop_.right.data() + at, run * sizeof(float));
-      done += run;
-      at = (at + run) % length;
-    }
+    std::memcpy(io->mBuffers[0].mData, inL_.data(), frames * sizeof(float));
+    std::memcpy(io->mBuffers[1].mData, inR_.data(), frames * sizeof(float));
     return au::status::ok;
   };
   timestamp_ = {};
   timestamp_.mFlags = au::TimeStamp::kSampleTimeValid;
-  position_ = 0;
   device_ = device;
   dl::SDL_PauseAudioDevice(device_, 0);
   return true;
@@ -127,11 +106,13 @@ void Playback::deviceCallback(void* self, uint8_t* stream, int length) {
 }
 
 void Playback::render(float* out, uint32_t frames) {
-  const uint64_t length = loop_.left.size();
   for (uint32_t done = 0; done < frames;) {
     const uint32_t n = std::min(frames - done, maxFrames_);
+    // Frames the loop's file thread has not read in time are silence.
+    const uint32_t got = loop_->next(inL_.data(), inR_.data(), n);
+    std::fill(inL_.begin() + got, inL_.begin() + n, 0.0f);
+    std::fill(inR_.begin() + got, inR_.begin() + n, 0.0f);
     cycleFrames_ = n;
-    cycleStart_ = position_;
     au::BufferList list;
     list.mNumberBuffers = 2;
     list.mBuffers[0] = {1, static_cast<uint32_t>(n * sizeof(float)), outL_.data()};
@@ -150,7 +131,6 @@ void Playback::render(float* out, uint32_t frames) {
       renderFailure_.compare_exchange_strong(none, status, std::memory_order_relaxed);
     }
     timestamp_.mSampleTime += n;
-    position_ = (position_ + n) % length;
     done += n;
   }
   framesPlayed_.fetch_add(frames, std::memory_order_relaxed);

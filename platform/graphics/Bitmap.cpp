@@ -24,16 +24,20 @@ Bitmap::Bitmap(int width, int height)
   }
 }
 
-namespace {
-int pixelsFor(double points, double scale) {
+double Bitmap::pixelsFor(double points, double scale) {
   const double n = std::ceil(points * scale);
-  if (!(n > 0)) return 0;
+  return n > 0 ? n : 0;
+}
+
+namespace {
+int sidePixels(double points, double scale) {
+  const double n = Bitmap::pixelsFor(points, scale);
   return n > 1e6 ? 1000000 : static_cast<int>(n);  // beyond Cairo's limit: empty
 }
 }  // namespace
 
 Bitmap Bitmap::of(const Image& image, double scale) {
-  Bitmap bitmap(pixelsFor(image.size().width, scale), pixelsFor(image.size().height, scale));
+  Bitmap bitmap(sidePixels(image.size().width, scale), sidePixels(image.size().height, scale));
   bitmap.scale_ = scale;
   if (bitmap.width_ > 0 && bitmap.height_ > 0) {
     CairoContext context(bitmap, scale);

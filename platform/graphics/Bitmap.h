@@ -21,12 +21,18 @@ class Bitmap {
     friend bool operator==(const Pixel&, const Pixel&) = default;
   };
 
+  // The most pixels a side can have (Cairo's limit); a bitmap that would be
+  // larger, or that memory cannot hold, is empty.
+  static constexpr int kMaxSide = 32767;
+
   // A fully transparent bitmap; negative sizes count as 0.
   Bitmap(int width, int height);
 
   // The image drawn at `scale` pixels per point into a transparent bitmap
   // of ceil(size × scale) pixels (none for a size of 0 or less).
   static Bitmap of(const Image& image, double scale = 1.0);
+  // The pixels that `points` take in of(): ceil(points × scale), 0 for none.
+  static double pixelsFor(double points, double scale);
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -62,12 +64,18 @@ bool askToClose(const std::string& display, unsigned long window) {
   return sent != 0;
 }
 
-// One auhost process with its standard output and error in files.
+// One auhost process with its standard output and error in files; with
+// `addressSpaceKiB`, that much address space is all it may have.
 class Host {
  public:
-  Host(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> env)
+  Host(const fs::path& dir, std::vector<std::string> args, std::vector<std::string> env,
+       std::optional<unsigned long> addressSpaceKiB = std::nullopt)
       : out_(dir / "stdout.txt"), err_(dir / "stderr.txt") {
     args.insert(args.begin(), WOB_AUHOST_PATH);
+    if (addressSpaceKiB)
+      args.insert(args.begin(),
+                  {"/bin/sh", "-c",
+                   "ulimit -v " + std::to_string(*addressSpaceKiB) + " && exec \"$0\" \"$@\""});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -306,5 +314,148 @@ TEST_F(EditorWindow, MistakesOnTheCommandLineAreUsageErrors) {
     Host host(dir, args, {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(host.waitForExit(), 2) << args.back() << ": " << host.err();
     EXPECT_EQ(linesOf(host.err()).size(), 1u) << host.err();
+  }
+}
+
+namespace {
+
+// A mono 16-bit WAV file at 44100 Hz of `frames` frames whose first frames
+// are `start`, the rest silence. The silence is a hole in the file: it takes
+// no room on the disk however long it is.
+void writeWav(const fs::path& path, uint32_t frames, const std::vector<int16_t>& start) {
+  const uint32_t data = frames * 2;
+  std::string bytes;
+  auto put = [&bytes](uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) bytes += static_cast<char>(v >> (8 * i));
+  };
+  bytes += "RIFF";
+  put(36 + data, 4);
+  bytes += "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(44100 * 2, 4), put(2, 2), put(16, 2);
+  bytes += "data";
+  put(data, 4);
+  for (int16_t v : start) put(static_cast<uint16_t>(v), 2);
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::resize_file(path, 44 + std::uintmax_t{data});
+}
+
+std::vector<float> readFloats(const fs::path& path) {
+  std::ifstream raw(path, std::ios::binary);
+  std::vector<float> samples;
+  for (float s; raw.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+  return samples;
+}
+
+}  // namespace
+
+TEST_F(EditorWindow, AnInputOfAnySizePlaysFromItsFileLoopedFrameForFrame) {
+  // In bypass at volume 1 the device plays the input itself: a short mono
+  // file round and round, and the start of a file four times larger, as
+  // floats, than the address space the program may use.
+  struct Case {
+    const char* what;
+    uint32_t frames;
+    std::optional<unsigned long> addressSpaceKiB;
+  };
+  const Case cases[] = {
+      {"a short mono file", 1001, std::nullopt},
+      {"a file larger than memory", 1u << 29, 768 * 1024},
+  };
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  for (const Case& c : cases) {
+#ifdef WOB_SANITIZED
+    if (c.addressSpaceKiB) {
+      std::printf("skipped %s: a sanitizer reserves more address space than the limit\n", c.what);
+      continue;
+    }
+#endif
+    std::vector<int16_t> start;
+    for (uint32_t i = 0; i < std::min<uint32_t>(c.frames, 44100); ++i)
+      start.push_back(static_cast<int16_t>(12000 * std::sin(0.05 * i) + 3000 * std::sin(0.31 * i)));
+    const fs::path input = dir / "in.wav", sound = dir / "sound.raw";
+    writeWav(input, c.frames, start);
+    Host host(dir, {"editor", "--param", "bypass=1", "--param", "volume=1", input.string()},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()}, c.addressSpaceKiB);
+    ASSERT_TRUE(host.started());
+    const std::string id = x.findWindow("Wobblitude");
+    ASSERT_FALSE(id.empty()) << c.what << ": " << host.err();
+    // A second of sound, written as it plays.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto soundBytes = [&sound] {
+      std::error_code none;  // not made yet
+      const auto size = fs::file_size(sound, none);
+      return none ? 0 : size;
+    };
+    while (soundBytes() < 44100 * 8 + 8192 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
+    EXPECT_EQ(host.waitForExit(), 0) << c.what << ": " << host.err();
+    EXPECT_EQ(host.err(), "") << c.what;
+
+    // The device may play whole buffers of silence before the first cycle.
+    std::vector<float> played = readFloats(sound);
+    ASSERT_GE(played.size(), 2u * 44100) << c.what;
+    std::size_t first = 0;
+    while (first + 1024 <= played.size() &&
+           std::all_of(played.begin() + first, played.begin() + first + 1024,
+                       [](float v) { return v == 0; }))
+      first += 1024;
+    for (std::size_t i = 0; 2 * i + 1 < played.size() - first; ++i) {
+      const std::size_t at = i % c.frames;
+      const float expected = at < start.size() ? start[at] / 32768.0f : 0.0f;
+      ASSERT_EQ(played[first + 2 * i], expected) << c.what << ", frame " << i;
+      ASSERT_EQ(played[first + 2 * i + 1], expected) << c.what << ", frame " << i;
+    }
+    fs::remove(input);
+    fs::remove(sound);
+  }
+}
+
+TEST_F(EditorWindow, APictureTooLargeToDrawIsRefusedBeforeItIsDrawn) {
+  // Larger than a bitmap can be a side, and, in a small address space,
+  // larger than memory: one line that says so, no file. Just under the
+  // limit a side the picture is drawn.
+  struct Case {
+    std::vector<std::string> size;
+    std::optional<unsigned long> addressSpaceKiB;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--size", "10000x10000", "--scale", "8"},
+       std::nullopt,
+       2,
+       "the picture would be 80000 x 80000 pixels, too large: --size times --scale may be at "
+       "most 32767 pixels a side"},
+      {{"--size", "4096x10", "--scale", "8"}, std::nullopt, 2, "32768 x 80 pixels, too large"},
+      {{"--size", "8000x8000", "--scale", "2"},
+       512 * 1024,
+       1,
+       "the picture would be 16000 x 16000 pixels, too large: it needs 977 MiB of memory and "},
+      {{"--size", "4095x10", "--scale", "8"}, std::nullopt, 0, ""},
+  };
+  const fs::path png = dir / "e.png";
+  for (const Case& c : cases) {
+    const std::string what = c.size[1] + " at " + c.size[3];
+#ifdef WOB_SANITIZED
+    if (c.addressSpaceKiB) {
+      std::printf("skipped %s: a sanitizer reserves more address space than the limit\n",
+                  what.c_str());
+      continue;
+    }
+#endif
+    std::vector<std::string> args = {"editor", "--png", png.string()};
+    args.insert(args.end(), c.size.begin(), c.size.end());
+    Host host(dir, args, {"DISPLAY", "WAYLAND_DISPLAY"}, c.addressSpaceKiB);
+    EXPECT_EQ(host.waitForExit(), c.status) << what << ": " << host.err();
+    if (c.status == 0) {
+      EXPECT_EQ(pngSize(png), (std::pair<uint32_t, uint32_t>{32760, 80})) << what;
+      continue;
+    }
+    const auto lines = linesOf(host.err());
+    ASSERT_EQ(lines.size(), 1u) << what << ": " << host.err();
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << what << ": " << lines[0];
+    EXPECT_FALSE(fs::exists(png)) << what;
   }
 }

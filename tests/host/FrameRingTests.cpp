@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace auhost {
@@ -179,6 +181,61 @@ TEST(FrameRing, ReadOutCopiesEveryFrameOnceWhateverTheSizesAsked) {
     }
     EXPECT_EQ(at, s.total) << what;
   }
+}
+
+// A reader that reads nothing until it is let go.
+class GatedReader final : public RingReader {
+ public:
+  GatedReader(std::size_t total, std::size_t failAt) : counting_(2, total, failAt) {}
+  int channels() const override { return 2; }
+  std::size_t read(float* to, std::size_t frames, std::string* error) override {
+    open_.wait(false);
+    return counting_.read(to, frames, error);
+  }
+  void letGo() {
+    open_.store(true);
+    open_.notify_all();
+  }
+
+ private:
+  CountingReader counting_;
+  std::atomic<bool> open_{false};
+};
+
+TEST(FrameRing, ReadNowTakesWhatIsThereWithoutWaiting) {
+  // As a sound device's thread does: nothing while the reader is held up,
+  // then every frame once and in order, asked for again where it stopped;
+  // none after the end, and the reader's error once it is met.
+  for (const std::size_t failAt : {kNever, std::size_t{700}}) {
+    auto owned = std::make_unique<GatedReader>(1000, failAt);
+    GatedReader& reader = *owned;
+    FrameRing ring(std::move(owned), 64, 16);
+    std::vector<float> left(10), right(10);
+    EXPECT_EQ(ring.readNow(left.data(), right.data(), 10), 0u);
+    reader.letGo();
+    const std::size_t total = std::min<std::size_t>(1000, failAt);
+    std::size_t at = 0;
+    while (at < total) {
+      const uint32_t n = ring.readNow(left.data(), right.data(), 10);
+      for (uint32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(left[i], leftOf(at + i));
+        ASSERT_EQ(right[i], rightOf(at + i, 2));
+      }
+      at += n;
+      if (n == 0) std::this_thread::yield();
+    }
+    EXPECT_EQ(ring.awaitFull(), 0u);
+    EXPECT_EQ(ring.readNow(left.data(), right.data(), 10), 0u);
+    EXPECT_EQ(ring.readError(),
+              failAt == kNever ? "" : "cannot read in.wav: broken at " + std::to_string(failAt));
+  }
+}
+
+TEST(FrameRing, AwaitFullWaitsForAWholeRingOrTheEnd) {
+  FrameRing longer(std::make_unique<CountingReader>(2, 1000), 64, 16);
+  EXPECT_EQ(longer.awaitFull(), 64u);
+  FrameRing shorter(std::make_unique<CountingReader>(1, 50), 64, 16);
+  EXPECT_EQ(shorter.awaitFull(), 50u);
 }
 
 TEST(FrameRing, AReadErrorSurfacesOnceTheFramesBeforeItAreUsedUp) {
