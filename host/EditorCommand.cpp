@@ -26,7 +26,6 @@
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
 #include "platform/audio/PropertyList.h"
-#include "platform/dl/Sdl.h"
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Timer.h"
@@ -209,17 +208,6 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-// Whether the window went to a real display. Without one SDL falls back to a
-// video driver that draws nowhere; that counts as a display only when asked
-// for by name (SDL_VIDEODRIVER).
-bool onRealDisplay() {
-  const char* driver = dl::SDL_GetCurrentVideoDriver();
-  if (!driver) return false;
-  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted && std::strcmp(wanted, driver) == 0;
-}
-
 // The user tempo a saved document would hold, if any.
 std::optional<double> userTempo(au::AudioUnit& unit) {
   const auto state = unit.fullStateForDocument();
@@ -253,7 +241,8 @@ int showWindow(Session& session, const EditorOptions& o) {
     QuietStderr quiet;
     try {
       window->makeKeyAndOrderFront();
-      if (!onRealDisplay()) displayError = "none found";
+    } catch (const ui::NoDisplayError& e) {
+      displayError = e.reason();
     } catch (const std::runtime_error& e) {
       displayError = e.what();
     }

@@ -249,14 +249,26 @@ TEST_F(EditorWindow, WithoutASoundDeviceTheEditorRunsSilently) {
   EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
 }
 
-TEST_F(EditorWindow, WithoutADisplayItSaysSoAndFails) {
-  Host host(dir, {"editor"},
-            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
-  ASSERT_TRUE(host.started());
-  EXPECT_EQ(host.waitForExit(), 1);
-  const auto lines = linesOf(host.err());
-  ASSERT_EQ(lines.size(), 1u) << host.err();
-  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+TEST_F(EditorWindow, WithoutADisplayItSaysWhatItTriedAndFails) {
+  struct Case {
+    const char* display;  // null: unset
+    const char* says;
+  };
+  // :59999 is above the numbers Xvfb picks for itself: no server answers there.
+  for (const Case& c : {Case{nullptr, "(DISPLAY unset, WAYLAND_DISPLAY unset; SDL"},
+                        Case{":59999", "(DISPLAY=:59999, WAYLAND_DISPLAY unset; SDL"}}) {
+    // No Wayland socket can be named either, and none is handed over.
+    Host host(dir, {"editor"},
+              {c.display ? std::string("DISPLAY=") + c.display : "DISPLAY", "WAYLAND_DISPLAY",
+               "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(host.started());
+    EXPECT_EQ(host.waitForExit(), 1) << c.says;
+    const auto lines = linesOf(host.err());
+    ASSERT_EQ(lines.size(), 1u) << host.err();
+    EXPECT_EQ(lines[0].rfind("auhost editor: no display to show the editor on ", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
 }
 
 namespace {
