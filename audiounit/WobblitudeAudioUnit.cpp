@@ -84,6 +84,9 @@ void WobblitudeAudioUnit::setUserTempo(double bpm) {
   t = std::fmin(t, 300.0);
   dspKernel->setHostTempo(t);
   tempoSourceHolder->isUserSet.store(true, std::memory_order_relaxed);
+  // Told with the value itself: the next render cycle may already have put a
+  // host tempo in its place.
+  documentStateEntryDidChange(kUserTempoKey, plist::Value(t));
 }
 
 // ---- bypass ---------------------------------------------------------------

@@ -54,7 +54,8 @@ class WobblitudeAudioUnit : public au::AudioUnit {
   virtual double currentTempo();
   virtual double effectiveTempo();
   virtual TempoSource tempoSource();
-  // [main thread] Clamps to 20 ... 300 (a NaN gives 20) and makes the source `user`.
+  // [main thread] Clamps to 20 ... 300 (a NaN gives 20) and makes the source `user`;
+  // then tells the document-state observers that kUserTempoKey holds the tempo.
   virtual void setUserTempo(double bpm);
 
   // [main thread] Busses and the parameter tree.

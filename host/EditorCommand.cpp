@@ -26,7 +26,6 @@
 #include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
-#include "platform/dl/Sdl.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/Snapshot.h"
@@ -61,7 +60,7 @@ namespace {
 
 // The document-state entry that holds a tempo the user typed.
 constexpr const char* kUserTempoKey = "wobblitude_user_tempo";
-// How often the window's host checks for a typed tempo and a failed render.
+// How often the window's host checks for a failed render.
 constexpr double kWatchInterval = 0.25;
 
 struct EditorOptions {
@@ -247,6 +246,29 @@ class ChangePrinter {
   au::ObserverToken token_;
 };
 
+// Prints a tempo typed into the editor as "tempo BPM" as the unit takes it
+// (on the main thread), before a render cycle's host tempo can replace it.
+class TempoPrinter {
+ public:
+  explicit TempoPrinter(std::shared_ptr<au::AudioUnit> unit) : unit_(std::move(unit)) {
+    token_ = unit_->tokenByAddingDocumentStateObserver(
+        [](const std::string& key, const plist::Value& value) {
+          if (key != kUserTempoKey) return;
+          if (const auto bpm = plist::asFloat64(value)) {
+            std::printf("tempo %s\n", shortest(*bpm).c_str());
+            std::fflush(stdout);
+          }
+        });
+  }
+  ~TempoPrinter() { unit_->removeDocumentStateObserver(token_); }
+  TempoPrinter(const TempoPrinter&) = delete;
+  TempoPrinter& operator=(const TempoPrinter&) = delete;
+
+ private:
+  std::shared_ptr<au::AudioUnit> unit_;
+  au::ObserverToken token_;
+};
+
 // Keeps the messages that sound and display libraries print to standard error
 // while they probe for devices (ALSA, PulseAudio, SDL) off the terminal for
 // its lifetime; auhost reports what matters itself, in one line.
@@ -273,26 +295,6 @@ class QuietStderr {
   int saved_ = -1;
 };
 
-// Whether the window went to a real display. Without one SDL falls back to a
-// video driver that draws nowhere; that counts as a display only when asked
-// for by name (SDL_VIDEODRIVER).
-bool onRealDisplay() {
-  const char* driver = dl::SDL_GetCurrentVideoDriver();
-  if (!driver) return false;
-  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  return wanted && std::strcmp(wanted, driver) == 0;
-}
-
-// The user tempo a saved document would hold, if any.
-std::optional<double> userTempo(au::AudioUnit& unit) {
-  const auto state = unit.fullStateForDocument();
-  if (!state) return std::nullopt;
-  const auto it = state->find(kUserTempoKey);
-  if (it == state->end()) return std::nullopt;
-  return plist::asFloat64(it->second);
-}
-
 int showWindow(Session& session, const EditorOptions& o) {
   // A file plays from the disk, read ahead on a thread of its own.
   std::unique_ptr<LoopSource> loop = o.input ? openFileLoop(*o.input) : holdLoop(*makeDemoSource());
@@ -300,6 +302,7 @@ int showWindow(Session& session, const EditorOptions& o) {
   const auto unit = session.unit();
   const auto controller = session.objects.principal;
   ChangePrinter printer(unit->parameterTree());
+  TempoPrinter tempoPrinter(unit);
 
   auto window = ui::Window::make(
       {0, 0, 400, 230}, ui::WindowStyleMaskTitled | ui::WindowStyleMaskClosable |
@@ -316,7 +319,8 @@ int showWindow(Session& session, const EditorOptions& o) {
     QuietStderr quiet;
     try {
       window->makeKeyAndOrderFront();
-      if (!onRealDisplay()) displayError = "none found";
+    } catch (const ui::NoDisplayError& e) {
+      displayError = e.reason();
     } catch (const std::runtime_error& e) {
       displayError = e.what();
     }
@@ -337,18 +341,11 @@ int showWindow(Session& session, const EditorOptions& o) {
     std::fprintf(stderr, "auhost editor: no sound device (%s); the editor runs silently\n",
                  playback.error().c_str());
 
-  // A typed tempo and a failed render are reported from the main thread; a
-  // file that fails to read as it plays ends the program.
-  std::optional<double> shownTempo = userTempo(*unit);
+  // A failed render is reported from the main thread; a file that fails to
+  // read as it plays ends the program.
   int exitStatus = 0;
   auto watch = ui::Timer::scheduledTimerWithTimeInterval(
-      kWatchInterval, true, [&unit, &playback, &shownTempo, &exitStatus](ui::Timer&) {
-        const auto tempo = userTempo(*unit);
-        if (tempo && tempo != shownTempo) {
-          std::printf("tempo %s\n", shortest(*tempo).c_str());
-          std::fflush(stdout);
-        }
-        shownTempo = tempo;
+      kWatchInterval, true, [&playback, &exitStatus](ui::Timer&) {
         if (const int status = playback.takeRenderFailure())
           std::fprintf(stderr, "auhost editor: the unit failed to render (status %d)\n", status);
         if (exitStatus == 0) {

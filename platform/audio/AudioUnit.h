@@ -20,8 +20,12 @@
 // thread.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/audio/Bus.h"
@@ -86,6 +90,17 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   virtual std::optional<plist::Dictionary> fullStateForDocument();
   virtual void setFullStateForDocument(const std::optional<plist::Dictionary>& state);
 
+  // Document-state observers hear of a change to an entry of the document
+  // state (fullStateForDocument) that no parameter observer is told of, such
+  // as a tempo the user typed, with the entry's key and its new value. The
+  // subclass announces it on the thread that made the change, as it makes
+  // it; never on the render thread. Adding and removing: any non-real-time
+  // thread.
+  using DocumentStateObserver =
+      std::function<void(const std::string& key, const plist::Value& value)>;
+  ObserverToken tokenByAddingDocumentStateObserver(DocumentStateObserver observer);
+  void removeDocumentStateObserver(ObserverToken token);
+
   virtual bool shouldBypassEffect();
   virtual void setShouldBypassEffect(bool bypass);
 
@@ -106,6 +121,9 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   // succeeded.
   void beginRenderResources();
   void commitRenderResources();
+  // [non-real-time thread] Tells the document-state observers that the entry
+  // `key` now holds `value`.
+  void documentStateEntryDidChange(const std::string& key, const plist::Value& value);
 
  private:
   struct RenderGate;
@@ -119,6 +137,14 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   std::shared_ptr<Preset> currentPreset_;
   std::shared_ptr<ParameterTree> parameterTree_;
   std::shared_ptr<RenderGate> gate_;
+
+  struct DocumentStateRegistration {
+    uint64_t id;
+    std::shared_ptr<const DocumentStateObserver> observer;
+  };
+  std::mutex documentStateMutex_;
+  std::vector<DocumentStateRegistration> documentStateObservers_;
+  uint64_t nextDocumentStateToken_ = 1;
 };
 
 }  // namespace au

@@ -63,6 +63,7 @@ class ObserverToken {
 
  private:
   friend class ParameterTree;
+  friend class AudioUnit;
   explicit ObserverToken(uint64_t id) : id_(id) {}
   uint64_t id_ = 0;
 };

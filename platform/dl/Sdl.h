@@ -17,6 +17,8 @@
   X(SDL_GetDisplayBounds)      \
   X(SDL_GetError)              \
   X(SDL_GetModState)           \
+  X(SDL_GetNumVideoDrivers)    \
+  X(SDL_GetVideoDriver)        \
   X(SDL_GetWindowID)           \
   X(SDL_GetWindowSurface)      \
   X(SDL_HideWindow)            \

@@ -14,6 +14,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/detail/Dispatch.h"
+#include "platform/ui/detail/Display.h"
 #include "platform/ui/detail/Drawing.h"
 
 namespace ui {
@@ -80,6 +81,33 @@ std::vector<std::function<void(Window&)>>& closeObservers() {
 std::atomic<bool> sdlReady{false};
 Uint32 wakeEventType = 0;
 
+// Starts SDL's video on a driver that shows windows, or throws NoDisplayError
+// saying what was there to try.
+void startVideo() {
+  const detail::Environment env = detail::processEnvironment();
+  if (!env("SDL_VIDEODRIVER")) {
+    std::vector<std::string> available;
+    for (int i = 0, n = dl::SDL_GetNumVideoDrivers(); i < n; ++i)
+      if (const char* name = dl::SDL_GetVideoDriver(i)) available.emplace_back(name);
+    const std::string drivers = detail::videoDriversToTry(available, env);
+    if (drivers.empty())
+      throw NoDisplayError(detail::displayEnvironment(env) +
+                           "; SDL has no video driver that shows windows");
+    dl::SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (dl::SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw NoDisplayError(detail::displayEnvironment(env) + "; SDL: " + dl::SDL_GetError());
+  // Only a driver the user named may draw nowhere (SDL falls back to one
+  // when SDL_VIDEODRIVER is set but empty).
+  const char* driver = dl::SDL_GetCurrentVideoDriver();
+  if (!driver || (detail::drawsNowhere(driver) && !detail::namedByUser(driver, env))) {
+    const std::string taken = driver ? driver : "no";
+    dl::SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw NoDisplayError(detail::displayEnvironment(env) + "; SDL took its " + taken +
+                         " video driver, which shows nothing");
+  }
+}
+
 void initSDL() {
   if (sdlReady.load()) return;
   try {
@@ -95,9 +123,7 @@ void initSDL() {
   // the window again (with an OpenGL visual) on its first frame, after it is
   // shown.
   dl::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (dl::SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw std::runtime_error(std::string("ui::Window: cannot open a window: ") +
-                             dl::SDL_GetError());
+  startVideo();
   wakeEventType = dl::SDL_RegisterEvents(1);
   dl::SDL_StartTextInput();
   sdlReady.store(true);

@@ -30,7 +30,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -49,6 +51,20 @@ class Dispatcher;
 // windowless event injector's), or null.
 Dispatcher* dispatcherFor(const View& view);
 }  // namespace detail
+
+// Thrown when a window is to be shown and there is no display to show it on:
+// what() reads "no display to show a window on (REASON)", where the reason
+// says what the environment offered and what SDL answered.
+class NoDisplayError : public std::runtime_error {
+ public:
+  explicit NoDisplayError(std::string reason)
+      : std::runtime_error("no display to show a window on (" + reason + ")"),
+        reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
 
 enum WindowStyleMask : unsigned {
   WindowStyleMaskBorderless = 0,
@@ -138,7 +154,9 @@ class Window : public std::enable_shared_from_this<Window> {
   double backingScaleFactor() const { return scale_; }
 
   // --- Ordering -------------------------------------------------------------
-  // Shows the window and makes it the key window.
+  // Shows the window and makes it the key window. The first SDL window of
+  // the process starts SDL's video; throws NoDisplayError when no display
+  // can show it (SDL found none, or only a driver that draws nowhere).
   void makeKeyAndOrderFront();
   void orderOut();
   bool isVisible() const { return visible_; }

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/Xvfb.h"
 
@@ -27,18 +28,36 @@ extern char** environ;
 
 namespace {
 
-// The program, started on the display (its stderr to a file when given);
-// killed if a test leaves it running.
+// The program, started on the display; killed if a test leaves it running.
 class Program {
  public:
-  explicit Program(const std::string& stderrPath = {}) {
+  // With environment entries "NAME=VALUE" replacing NAME, or a bare "NAME"
+  // removing it, and standard error written to a file when one is named.
+  explicit Program(const std::vector<std::string>& changes = {},
+                   const std::string& errorFile = {}) {
+    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      // Under LeakSanitizer the report of suppressed system-library leaks
+      // would follow the program's own message on standard error.
+      if (nameOf(entry) == "LSAN_OPTIONS") entry += ":print_suppressions=0";
+      bool changed = false;
+      for (const auto& c : changes) changed = changed || nameOf(c) == nameOf(entry);
+      if (!changed) env.push_back(entry);
+    }
+    for (const auto& c : changes)
+      if (c.find('=') != std::string::npos) env.push_back(c);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(WOB_APP_PATH), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!stderrPath.empty())
-      posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&pid_, WOB_APP_PATH, &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    if (!errorFile.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
+    if (posix_spawn(&pid_, WOB_APP_PATH, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -188,7 +207,7 @@ TEST(AppWindow, MadeNarrowerThanItsColumnItGoesOnAndSaysOnceWhatGaveWay) {
   XConnection x;
   ASSERT_TRUE(x.ok());
   const std::string log = std::string(WOB_TEST_TMP) + "/narrowed_stderr.txt";
-  Program program(log);
+  Program program({}, log);
   ASSERT_TRUE(program.started());
   const Window window = shownWindow(display, x);
   ASSERT_NE(window, 0u);
@@ -236,4 +255,34 @@ TEST(AppWindow, MadeNarrowerThanItsColumnItGoesOnAndSaysOnceWhatGaveWay) {
   EXPECT_EQ(reports, 1) << text;
   EXPECT_NE(text.find("at least 180"), std::string::npos) << text;
   EXPECT_NE(text.find("breaking [ui::StackView"), std::string::npos) << text;
+}
+
+// Where no display can show the window, the program says why in one line of
+// standard error and ends with status 1; it does not run on without a window.
+TEST(AppWindow, WithoutADisplayItSaysWhyInOneLineAndEndsWithStatus1) {
+  // No Wayland socket can be named either, and none is handed over.
+  const std::vector<std::string> noWayland = {"WAYLAND_DISPLAY", "WAYLAND_SOCKET",
+                                              "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+  struct Case {
+    const char* display;  // null: unset
+    const char* says;
+  };
+  // :59999 is above the numbers Xvfb picks for itself: no server answers there.
+  for (const Case& c : {Case{nullptr, "DISPLAY unset, WAYLAND_DISPLAY unset"},
+                        Case{":59999", "DISPLAY=:59999, WAYLAND_DISPLAY unset"}}) {
+    std::vector<std::string> env = noWayland;
+    env.push_back(c.display ? std::string("DISPLAY=") + c.display : "DISPLAY");
+    const std::string errorFile = testing::TempDir() + "app_no_display_stderr.txt";
+    Program program(env, errorFile);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.waitForExit(20), 1) << c.says;
+    std::ifstream file(errorFile);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string err = text.str();
+    EXPECT_EQ(err.rfind("Wobblitude: no display to show a window on (", 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_NE(err.find("; SDL"), std::string::npos) << err;  // and what SDL answered
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;        // one line
+  }
 }

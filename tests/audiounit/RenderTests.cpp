@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/Error.h"
@@ -167,6 +169,37 @@ TEST_F(Rendering, WithoutAMusicalContextAUserTempoStays) {
   EXPECT_EQ(cycle(b, 16), 0);
   EXPECT_EQ(unit->effectiveTempo(), 150.0);
   EXPECT_EQ(unit->tempoSource(), TempoSource::user);
+}
+
+TEST_F(Rendering, ATypedTempoIsToldAsItIsWrittenAndAHostTempoInACycleIsNot) {
+  std::vector<std::pair<std::string, double>> told;
+  const au::ObserverToken token = unit->tokenByAddingDocumentStateObserver(
+      [&told](const std::string& key, const plist::Value& value) {
+        told.emplace_back(key, plist::asFloat64(value).value_or(-1));
+      });
+  unit->setMusicalContextBlock(contextReporting(true, 128));
+  unit->allocateRenderResources();
+  Buffers b({1, 1}, 16);
+  const std::string key = WobblitudeAudioUnit::kUserTempoKey;
+
+  unit->setUserTempo(140);
+  ASSERT_EQ(told, (std::vector<std::pair<std::string, double>>{{key, 140}}));
+  // The host's tempo replaces it in the next cycle, on the render thread:
+  // nobody is told of that.
+  EXPECT_EQ(cycle(b, 16), 0);
+  EXPECT_EQ(unit->effectiveTempo(), 128.0);
+  EXPECT_EQ(told.size(), 1u);
+
+  unit->setUserTempo(500);  // told as clamped
+  auto state = unit->fullStateForDocument();
+  EXPECT_EQ(cycle(b, 16), 0);
+  unit->setFullStateForDocument(state);  // a restored user tempo is typed again
+  EXPECT_EQ(told,
+            (std::vector<std::pair<std::string, double>>{{key, 140}, {key, 300}, {key, 300}}));
+
+  unit->removeDocumentStateObserver(token);
+  unit->setUserTempo(90);
+  EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(Rendering, ParameterEventsGoToTheKernelInOrderAndSkipOtherTypesAndAddresses) {

@@ -238,6 +238,38 @@ TEST_F(EditorWindow, KnobsSwitchesAndTheTempoFieldDriveThePlayingUnit) {
   for (float s : samples) ASSERT_TRUE(std::isfinite(s));
 }
 
+TEST_F(EditorWindow, ATempoTypedWhileTheHostTempoDrivesThePlayingUnitIsPrinted) {
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  const fs::path sound = dir / "sound.raw";
+  Host host(dir, {"editor", "--tempo", "128"},
+            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + sound.string()});
+  ASSERT_TRUE(host.started());
+  const std::string id = x.findWindow("Wobblitude");
+  ASSERT_FALSE(id.empty()) << host.err();
+  // The unit plays: every render cycle reports 128 and so takes over from a
+  // typed tempo at once.
+  for (int i = 0; i < 250 && !(fs::exists(sound) && fs::file_size(sound) > 0); ++i)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_GT(fs::file_size(sound), 0u) << host.err();
+
+  // tempo field: centre (350, 136.4) -> (350, 94); double click, type, Return.
+  const std::string at = "mousemove --window " + id + " 350 94";
+  for (const char* typed : {"140", "96.5"}) {
+    ASSERT_EQ(x.xdotool(at + " click --repeat 2 --delay 80 1"), 0);
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(x.xdotool(std::string("type --delay 30 ") + typed), 0);
+    ASSERT_EQ(x.xdotool("key Return"), 0);
+    EXPECT_TRUE(host.waitForLine(std::string("tempo ") + typed)) << host.out();
+    std::this_thread::sleep_for(700ms);  // the next clicks are not part of a double click
+  }
+  EXPECT_EQ(host.out(), "tempo 140\ntempo 96.5\n");
+
+  ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
+  EXPECT_EQ(host.waitForExit(), 0) << host.err();
+  EXPECT_EQ(host.err(), "");
+}
+
 TEST_F(EditorWindow, WithoutASoundDeviceTheEditorRunsSilently) {
   test::Xvfb x;
   if (!x.ok()) GTEST_SKIP() << x.error();
@@ -257,14 +289,26 @@ TEST_F(EditorWindow, WithoutASoundDeviceTheEditorRunsSilently) {
   EXPECT_NE(lines[0].find("no sound device"), std::string::npos) << lines[0];
 }
 
-TEST_F(EditorWindow, WithoutADisplayItSaysSoAndFails) {
-  Host host(dir, {"editor"},
-            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
-  ASSERT_TRUE(host.started());
-  EXPECT_EQ(host.waitForExit(), 1);
-  const auto lines = linesOf(host.err());
-  ASSERT_EQ(lines.size(), 1u) << host.err();
-  EXPECT_NE(lines[0].find("no display"), std::string::npos) << lines[0];
+TEST_F(EditorWindow, WithoutADisplayItSaysWhatItTriedAndFails) {
+  struct Case {
+    const char* display;  // null: unset
+    const char* says;
+  };
+  // :59999 is above the numbers Xvfb picks for itself: no server answers there.
+  for (const Case& c : {Case{nullptr, "(DISPLAY unset, WAYLAND_DISPLAY unset; SDL"},
+                        Case{":59999", "(DISPLAY=:59999, WAYLAND_DISPLAY unset; SDL"}}) {
+    // No Wayland socket can be named either, and none is handed over.
+    Host host(dir, {"editor"},
+              {c.display ? std::string("DISPLAY=") + c.display : "DISPLAY", "WAYLAND_DISPLAY",
+               "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(host.started());
+    EXPECT_EQ(host.waitForExit(), 1) << c.says;
+    const auto lines = linesOf(host.err());
+    ASSERT_EQ(lines.size(), 1u) << host.err();
+    EXPECT_EQ(lines[0].rfind("auhost editor: no display to show the editor on ", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
 }
 
 namespace {

@@ -113,13 +113,16 @@ class Xvfb {
       // Xvfb ends with the test even when the test crashes.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (getppid() != parent) _exit(127);
-      // Quiet child; -nolisten tcp keeps it local.
+      // Quiet child; -nolisten tcp keeps it local. -noreset: a server resets
+      // when its last client leaves and drops any client connecting meanwhile,
+      // so a program starting while an xdotool call of the test ends would
+      // find no display.
       close(fds[0]);
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
