@@ -17,12 +17,13 @@
 // Event routing: a press goes to the deepest visible view under the pointer
 // (the menu bar included); that view keeps the pointer until the release:
 // its and its ancestors' gesture recognisers, then the view itself, see the
-// press, every drag and the release. Key events go first to the application
-// key handler (key equivalents), then Escape to the recognisers of a press
-// in progress, then to the first responder; text input to the first
-// responder. A press outside the first responder takes the focus away from
-// it (ending a text field's editing), giving it to the pressed view when
-// that view accepts it.
+// press, every drag and the release. Pointer moves with no button held go to
+// the deepest visible view under the pointer (see View::mouseEntered). Key
+// events go first to the application key handler (key equivalents), then
+// Escape to the recognisers of a press in progress, then to the first
+// responder; text input to the first responder. A press outside the first
+// responder takes the focus away from it (ending a text field's editing),
+// giving it to the pressed view when that view accepts it.
 //
 // Main thread only. Windows are shared objects: make them with
 // std::make_shared (or Window::make); the process keeps every window that is
