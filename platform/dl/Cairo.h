@@ -10,6 +10,7 @@
 // Every Cairo function we call.
 #define WOB_CAIRO_FUNCTIONS(X)           \
   X(cairo_clip)                          \
+  X(cairo_clip_extents)                  \
   X(cairo_close_path)                    \
   X(cairo_create)                        \
   X(cairo_curve_to)                      \
@@ -29,6 +30,7 @@
   X(cairo_matrix_init)                   \
   X(cairo_move_to)                       \
   X(cairo_new_path)                      \
+  X(cairo_paint)                         \
   X(cairo_paint_with_alpha)              \
   X(cairo_pattern_set_filter)            \
   X(cairo_pop_group_to_source)           \
@@ -40,6 +42,7 @@
   X(cairo_scale)                         \
   X(cairo_set_fill_rule)                 \
   X(cairo_set_line_width)                \
+  X(cairo_set_operator)                  \
   X(cairo_set_source_rgba)               \
   X(cairo_set_source_surface)            \
   X(cairo_stroke)                        \

@@ -13,43 +13,53 @@ Button::Button(const gfx::Rect& frame) : Control(frame) {}
 Button::~Button() = default;
 
 void Button::setButtonType(ButtonType type) {
+  if (type_ == type) return;
   type_ = type;
   setNeedsDisplay(true);
 }
 void Button::setBezelStyle(BezelStyle style) {
+  if (bezelStyle_ == style) return;
   bezelStyle_ = style;
   setNeedsDisplay(true);
 }
 void Button::setBordered(bool bordered) {
+  if (bordered_ == bordered) return;
   bordered_ = bordered;
   setNeedsDisplay(true);
 }
 void Button::setTitle(const std::string& title) {
+  if (title_ == title) return;
   title_ = title;
   setNeedsDisplay(true);
 }
 void Button::setFont(std::shared_ptr<Font> font) {
+  if (font_ == font) return;
   font_ = std::move(font);
   setNeedsDisplay(true);
 }
 void Button::setImage(std::shared_ptr<gfx::Image> image) {
+  if (image_ == image) return;
   image_ = std::move(image);
   setNeedsDisplay(true);
 }
 void Button::setAlternateImage(std::shared_ptr<gfx::Image> image) {
+  if (alternateImage_ == image) return;
   alternateImage_ = std::move(image);
   setNeedsDisplay(true);
 }
 void Button::setImagePosition(ImagePosition position) {
+  if (imagePosition_ == position) return;
   imagePosition_ = position;
   setNeedsDisplay(true);
 }
 void Button::setImageScaling(ImageScaling scaling) {
+  if (imageScaling_ == scaling) return;
   imageScaling_ = scaling;
   setNeedsDisplay(true);
 }
 
 void Button::setState(int state) {
+  if (state_ == state) return;
   state_ = state;
   setNeedsDisplay(true);
 }

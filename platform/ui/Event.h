@@ -19,7 +19,10 @@ enum class EventType {
   rightMouseDown,
   rightMouseDragged,
   rightMouseUp,
+  // The pointer moved with no button held.
   mouseMoved,
+  // The pointer left the window.
+  mouseExited,
   // The window lost the pointer grab (focus lost, pointer taken by another
   // client): a drag in progress is cancelled.
   mouseCancelled,

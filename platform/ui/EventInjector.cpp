@@ -73,6 +73,16 @@ void EventInjector::cancelPointer() {
   send(e);
 }
 
+void EventInjector::mouseMoved(const View& view, const gfx::Point& point) {
+  send(mouseEvent(EventType::mouseMoved, view, point, 0));
+}
+
+void EventInjector::mouseExitedWindow() {
+  Event e;
+  e.type = EventType::mouseExited;
+  send(e);
+}
+
 void EventInjector::click(const View& view, const gfx::Point& point, int clickCount) {
   mouseDown(view, point, clickCount);
   mouseUp(view, point, clickCount);

@@ -1,6 +1,6 @@
 #pragma once
 // Drives a view tree with synthetic events, as the window system would:
-// presses, drags, releases, clicks, keys and typing. Used by tests, with or
+// presses, drags, releases, clicks, pointer moves, keys and typing. Used by tests, with or
 // without a window.
 //
 // Points are given in a view's own coordinates and converted to window
@@ -32,6 +32,10 @@ class EventInjector {
   void mouseUp(const View& view, const gfx::Point& point, int clickCount = 1);
   // The pointer grab is lost during a press.
   void cancelPointer();
+  // The pointer moves to the point with no button held.
+  void mouseMoved(const View& view, const gfx::Point& point);
+  // The pointer leaves the window.
+  void mouseExitedWindow();
 
   // A press and release at the point; clickCount as the window system
   // counts (2 for the second click of a double click).

@@ -15,11 +15,13 @@ std::shared_ptr<ImageView> ImageView::imageViewWithImage(std::shared_ptr<gfx::Im
 }
 
 void ImageView::setImage(std::shared_ptr<gfx::Image> image) {
+  if (image_ == image) return;
   image_ = std::move(image);
   setNeedsDisplay(true);
 }
 
 void ImageView::setImageScaling(ImageScaling scaling) {
+  if (scaling_ == scaling) return;
   scaling_ = scaling;
   setNeedsDisplay(true);
 }

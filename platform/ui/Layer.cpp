@@ -92,11 +92,13 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::setBounds(const gfx::Rect& bounds) {
+  if (bounds_ == bounds) return;
   bounds_ = bounds;
   changed();
 }
 
 void Layer::setPosition(const gfx::Point& position) {
+  if (position_ == position) return;
   position_ = position;
   changed();
 }
@@ -108,32 +110,40 @@ gfx::Rect Layer::frame() const {
 
 void Layer::setFrame(const gfx::Rect& frame) {
   const gfx::Rect f = frame.standardized();
-  bounds_ = {bounds_.origin.x, bounds_.origin.y, f.size.width, f.size.height};
-  position_ = {f.midX(), f.midY()};
+  const gfx::Rect bounds{bounds_.origin.x, bounds_.origin.y, f.size.width, f.size.height};
+  const gfx::Point position{f.midX(), f.midY()};
+  if (bounds == bounds_ && position == position_) return;
+  bounds_ = bounds;
+  position_ = position;
   changed();
 }
 
 void Layer::setTransform(const Transform3D& transform) {
+  if (transform_ == transform) return;
   transform_ = transform;
   changed();
 }
 
 void Layer::setContents(std::shared_ptr<const gfx::Bitmap> contents) {
+  if (contents_ == contents) return;
   contents_ = std::move(contents);
   changed();
 }
 
 void Layer::setBackgroundColor(std::optional<gfx::Color> color) {
+  if (backgroundColor_ == color) return;
   backgroundColor_ = color;
   changed();
 }
 
 void Layer::setOpacity(float opacity) {
+  if (opacity_ == opacity) return;
   opacity_ = opacity;
   changed();
 }
 
 void Layer::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
   hidden_ = hidden;
   changed();
 }

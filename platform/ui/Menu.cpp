@@ -31,6 +31,7 @@ MenuItem::MenuItem(std::string title, std::string action, std::string keyEquival
       keyEquivalent_(std::move(keyEquivalent)) {}
 
 void MenuItem::setTitle(std::string title) {
+  if (title_ == title) return;
   title_ = std::move(title);
   changed();
 }
@@ -41,16 +42,19 @@ void MenuItem::setTarget(std::weak_ptr<ActionResponder> target) {
 }
 
 void MenuItem::setKeyEquivalent(std::string key) {
+  if (keyEquivalent_ == key) return;
   keyEquivalent_ = std::move(key);
   changed();
 }
 
 void MenuItem::setKeyEquivalentModifierMask(unsigned mask) {
+  if (keyModifiers_ == (mask & kKeyModifiers)) return;
   keyModifiers_ = mask & kKeyModifiers;
   changed();
 }
 
 void MenuItem::setEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
   enabled_ = enabled;
   changed();
 }
@@ -79,6 +83,7 @@ bool MenuItem::matchesKeyEquivalent(const Event& event) const {
 }
 
 void MenuItem::setSubmenu(std::shared_ptr<Menu> submenu) {
+  if (submenu_ == submenu) return;
   if (submenu_) submenu_->supermenu_ = nullptr;
   submenu_ = std::move(submenu);
   if (submenu_) submenu_->supermenu_ = menu_;
@@ -101,6 +106,7 @@ Menu::~Menu() {
 }
 
 void Menu::setTitle(std::string title) {
+  if (title_ == title) return;
   title_ = std::move(title);
   changed();
 }

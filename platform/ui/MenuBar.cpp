@@ -111,6 +111,15 @@ class MenuPanelView : public View {
     if (bar_) bar_->setHighlightedIndex(bar_->menuItemAtPoint(event.locationInWindow));
   }
 
+  // The pointer moving over the open menu with no button held highlights
+  // the item under it, and nothing once it is off the items.
+  void mouseMoved(const Event& event) override {
+    if (bar_) bar_->setHighlightedIndex(bar_->menuItemAtPoint(event.locationInWindow));
+  }
+  void mouseExited(const Event&) override {
+    if (bar_) bar_->setHighlightedIndex(std::nullopt);
+  }
+
   void mouseUp(const Event& event) override {
     if (!bar_) return;
     if (const auto item = bar_->menuItemAtPoint(event.locationInWindow)) bar_->chooseItem(*item);
@@ -229,8 +238,11 @@ void MenuBarView::setHighlightedIndex(std::optional<std::size_t> index) {
   Menu* open = openMenuObject();
   if (index && (!open || *index >= open->numberOfItems())) index.reset();
   if (highlighted_ == index) return;
+  // Only the two items redraw.
+  for (const auto& i : {highlighted_, index})
+    if (i && panel_)
+      panel_->setNeedsDisplayInRect(panel_->convertRectFromView(menuItemRectInWindow(*i), nullptr));
   highlighted_ = index;
-  if (panel_) panel_->setNeedsDisplay(true);
 }
 
 gfx::Rect MenuBarView::menuRectInWindow() const {

@@ -2,9 +2,10 @@
 // The menu bar: the application's main menu drawn along the top of a
 // window, above the content area. Each item of the main menu shows its title
 // (an untitled first item shows the application's name, in bold); a click
-// on a title drops its submenu down over the content area, where a click on
-// an item chooses it and a click anywhere else closes the menu. Pressing a
-// title and releasing over an item chooses it too. While a menu is open,
+// on a title drops its submenu down over the content area, where the item
+// under the pointer is highlighted as it moves, a click on an item chooses
+// it and a click anywhere else closes the menu. Pressing a title and
+// releasing over an item chooses it too. While a menu is open,
 // Up and Down move the highlight, Return chooses, Left and Right go to the
 // neighbouring menu and Escape closes it. Key equivalents are shown beside
 // their items ("Ctrl+Q") and work whether or not a menu is open (the

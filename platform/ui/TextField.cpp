@@ -60,14 +60,17 @@ void FieldEditor::setSelectedRange(Range range) {
   std::size_t end = std::min(range.location + range.length, s.size());
   while (start > 0 && start < s.size() && continuation(s[start])) --start;
   while (end < s.size() && continuation(s[end])) ++end;
-  anchor_ = start;
-  caret_ = end;
-  field_.setNeedsDisplay(true);
+  select(start, end);
 }
 
 void FieldEditor::selectAll() {
-  anchor_ = 0;
-  caret_ = field_.text_.size();
+  select(0, field_.text_.size());
+}
+
+void FieldEditor::select(std::size_t anchor, std::size_t caret) {
+  if (anchor == anchor_ && caret == caret_) return;
+  anchor_ = anchor;
+  caret_ = caret;
   field_.setNeedsDisplay(true);
 }
 
@@ -117,9 +120,8 @@ void FieldEditor::moveToEnd(bool extend) {
 }
 
 void FieldEditor::place(std::size_t caret, bool extend) {
-  caret_ = std::min(caret, field_.text_.size());
-  if (!extend) anchor_ = caret_;
-  field_.setNeedsDisplay(true);
+  caret = std::min(caret, field_.text_.size());
+  select(extend ? anchor_ : caret, caret);
 }
 
 // --- Text field --------------------------------------------------------------
@@ -152,9 +154,11 @@ std::shared_ptr<TextField> TextField::textFieldWithString(const std::string& tex
 }
 
 void TextField::setStringValue(const std::string& text) {
-  text_ = text;
+  if (text_ != text) {
+    text_ = text;
+    setNeedsDisplay(true);
+  }
   if (editor_) editor_->setSelectedRange({text_.size(), 0});
-  setNeedsDisplay(true);
 }
 
 double TextField::doubleValue() const {
@@ -162,43 +166,52 @@ double TextField::doubleValue() const {
 }
 
 void TextField::setAlignment(TextAlignment alignment) {
+  if (alignment_ == alignment) return;
   alignment_ = alignment;
   setNeedsDisplay(true);
 }
 void TextField::setTextColor(const gfx::Color& color) {
+  if (textColor_ == color) return;
   textColor_ = color;
   setNeedsDisplay(true);
 }
 void TextField::setBackgroundColor(const gfx::Color& color) {
+  if (backgroundColor_ == color) return;
   backgroundColor_ = color;
   setNeedsDisplay(true);
 }
 void TextField::setDrawsBackground(bool draws) {
+  if (drawsBackground_ == draws) return;
   drawsBackground_ = draws;
   setNeedsDisplay(true);
 }
 void TextField::setBezeled(bool bezeled) {
+  if (bezeled_ == bezeled) return;
   bezeled_ = bezeled;
   setNeedsDisplay(true);
 }
 void TextField::setBordered(bool bordered) {
+  if (bordered_ == bordered) return;
   bordered_ = bordered;
   setNeedsDisplay(true);
 }
 
 void TextField::setEditable(bool editable) {
+  if (editable_ == editable) return;
   editable_ = editable;
   if (editor_ && !editable_ && !selectable_) finishEditing(false);
   setNeedsDisplay(true);
 }
 
 void TextField::setSelectable(bool selectable) {
+  if (selectable_ == selectable) return;
   selectable_ = selectable;
   if (editor_ && !editable_ && !selectable_) finishEditing(false);
   setNeedsDisplay(true);
 }
 
 void TextField::setFont(std::shared_ptr<Font> font) {
+  if (font_ == font) return;
   font_ = std::move(font);
   setNeedsDisplay(true);
 }

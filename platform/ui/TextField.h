@@ -62,6 +62,8 @@ class FieldEditor {
 
  private:
   void place(std::size_t caret, bool extend);
+  // Sets the selection, marking the field when it changes.
+  void select(std::size_t anchor, std::size_t caret);
   TextField& field_;
   std::size_t anchor_ = 0;
   std::size_t caret_ = 0;

@@ -26,6 +26,15 @@ gfx::Rect mapRect(const gfx::Transform& t, const gfx::Rect& r) {
   return {std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::abs(p2.x - p1.x), std::abs(p2.y - p1.y)};
 }
 
+// The common part of two standardised rectangles (empty when they do not
+// overlap).
+gfx::Rect intersection(const gfx::Rect& a, const gfx::Rect& b) {
+  const double x0 = std::max(a.minX(), b.minX()), x1 = std::min(a.maxX(), b.maxX());
+  const double y0 = std::max(a.minY(), b.minY()), y1 = std::min(a.maxY(), b.maxY());
+  if (!(x1 > x0) || !(y1 > y0)) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 gfx::Point Event::locationInView(const View& view) const {
@@ -48,6 +57,8 @@ View::~View() {
 void View::setFrame(const gfx::Rect& frame) {
   const gfx::Size oldSize = frame_.size;
   if (frame == frame_) return;
+  // Where the view was, then (below) where it is.
+  if (!isHiddenOrHasHiddenAncestor()) invalidateInWindow(bounds());
   frame_ = frame;
   if (layer_) layer_->bounds_ = bounds();
   if (!(oldSize == frame.size)) {
@@ -55,7 +66,6 @@ void View::setFrame(const gfx::Rect& frame) {
     setNeedsLayout(true);
   }
   setNeedsDisplay(true);
-  if (superview_) superview_->setNeedsDisplay(true);
 }
 
 void View::setFrameOrigin(const gfx::Point& origin) {
@@ -128,13 +138,15 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index) {
   view->viewDidMoveToSuperview();
   didAddSubview(*view);
   view->updateOnScreen();
-  setNeedsDisplay(true);
+  view->setNeedsDisplay(true);
 }
 
 void View::removeFromSuperview() {
   View* parent = superview_;
   if (!parent) return;
   auto keep = shared_from_this();
+  // What it showed is uncovered.
+  if (!isHiddenOrHasHiddenAncestor()) invalidateInWindow(bounds());
   parent->willRemoveSubview(*this);
   // Focus and a press inside the leaving subtree are let go of.
   if (window_)
@@ -149,7 +161,6 @@ void View::removeFromSuperview() {
   setWindow(nullptr);
   viewDidMoveToSuperview();
   updateOnScreen();
-  parent->setNeedsDisplay(true);
 }
 
 bool View::isDescendantOf(const View& view) const {
@@ -178,8 +189,9 @@ double View::backingScaleFactor() const {
 }
 
 void View::setNeedsLayout(bool needs) {
+  // The window lays out on every display pass; what the layout moves or
+  // changes marks itself for display.
   needsLayout_ = needs;
-  if (needs && window_) window_->setViewsNeedDisplay(true);
 }
 
 void View::layout() {
@@ -208,8 +220,8 @@ void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;
   updateOnScreen();
-  setNeedsDisplay(true);
-  if (superview_) superview_->setNeedsDisplay(true);
+  needsDisplay_ = true;
+  if (!superview_ || !superview_->isHiddenOrHasHiddenAncestor()) invalidateInWindow(bounds());
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {
@@ -240,7 +252,26 @@ void View::setWantsLayer(bool wants) {
 
 void View::setNeedsDisplay(bool needs) {
   needsDisplay_ = needs;
-  if (needs && window_) window_->setViewsNeedDisplay(true);
+  if (needs && !isHiddenOrHasHiddenAncestor()) invalidateInWindow(bounds());
+}
+
+void View::setNeedsDisplayInRect(const gfx::Rect& rect) {
+  needsDisplay_ = true;
+  if (!isHiddenOrHasHiddenAncestor()) invalidateInWindow(rect);
+}
+
+void View::invalidateInWindow(const gfx::Rect& rect) const {
+  if (!window_) return;
+  // A view draws nothing outside its bounds (the drawing pass clips each
+  // view to them: rotated layers and shadows included), nor outside its
+  // ancestors'.
+  gfx::Rect r = rect.standardized();
+  for (const View* v = this; v; v = v->superview_) {
+    r = intersection(r, v->bounds().standardized());
+    if (r.isEmpty()) return;
+    r = mapRect(toSuperview(*v), r);
+  }
+  window_->setNeedsDisplayInRect(r);
 }
 
 void View::draw(const gfx::Rect&) {}
@@ -279,6 +310,9 @@ void View::mouseDragged(const Event&) {}
 void View::mouseUp(const Event&) {}
 void View::rightMouseDown(const Event&) {}
 void View::mouseCancelled(const Event&) {}
+void View::mouseEntered(const Event&) {}
+void View::mouseMoved(const Event&) {}
+void View::mouseExited(const Event&) {}
 void View::keyDown(const Event&) {}
 void View::keyUp(const Event&) {}
 void View::insertText(const std::string&) {}

@@ -153,9 +153,14 @@ class View : public std::enable_shared_from_this<View> {
   // The backing layer, or null when the view does not want one.
   const std::shared_ptr<Layer>& layer() const { return layer_; }
 
-  // Marks the view as needing to be drawn; the window redraws at its next
-  // display pass.
+  // Marks the view as needing to be drawn: its window repaints the view's
+  // rectangle (what of it the ancestors show) at its next display pass.
+  // Setters call it only when a value changes. A hidden view marks nothing;
+  // false only clears the flag.
   void setNeedsDisplay(bool needs = true);
+  // Marks only `rect` (in this view's coordinates) as needing to be drawn.
+  void setNeedsDisplayInRect(const gfx::Rect& rect);
+  // Set by a change, cleared when the window has drawn the view.
   bool needsDisplay() const { return needsDisplay_; }
   // Draws the view's own content, with the current gfx context's user space
   // set to the view's coordinates (y up or down as isFlipped() says). The
@@ -181,6 +186,14 @@ class View : public std::enable_shared_from_this<View> {
   virtual void rightMouseDown(const Event& event);
   // The pointer grab was lost during a press.
   virtual void mouseCancelled(const Event& event);
+  // The pointer moving with no button held: the deepest visible view under
+  // it gets mouseEntered when the pointer comes into it, mouseMoved for
+  // every move inside it (the entering one included), and mouseExited when
+  // the pointer goes to another view or leaves the window. The base does
+  // nothing.
+  virtual void mouseEntered(const Event& event);
+  virtual void mouseMoved(const Event& event);
+  virtual void mouseExited(const Event& event);
 
   // Keyboard focus (see Window::makeFirstResponder).
   virtual bool acceptsFirstResponder() const { return false; }
@@ -211,6 +224,9 @@ class View : public std::enable_shared_from_this<View> {
   friend struct ViewAccess;
 
   void setWindow(Window* window);
+  // Tells the window to repaint `rect` (this view's coordinates) as far as
+  // this view and its ancestors show it, hidden or not.
+  void invalidateInWindow(const gfx::Rect& rect) const;
   void resizeSubviewsWithOldSize(const gfx::Size& oldSize);
   void updateOnScreen();
 

@@ -9,6 +9,7 @@
 
 #include "platform/dl/Cairo.h"
 #include "platform/dl/Sdl.h"
+#include "platform/graphics/CairoContext.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/View.h"
@@ -19,6 +20,9 @@
 
 namespace ui {
 namespace {
+
+// More marked rectangles than this and the next pass draws everything.
+constexpr std::size_t kMaxPendingRects = 64;
 
 // The window background behind the views.
 constexpr gfx::Color kWindowBackground{0.93, 0.93, 0.93, 1};
@@ -173,6 +177,11 @@ unsigned modifiersFor(Uint16 mod) {
 struct Window::Backend {
   bool headless = true;
   SDL_Window* window = nullptr;
+  // The window surface last drawn on and its size: a new one (after a
+  // resize) is drawn on whole.
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
 };
 
 bool WindowDelegate::windowShouldClose(Window&) {
@@ -483,26 +492,138 @@ void Window::layoutViews() {
 
 void Window::setViewsNeedDisplay(bool needs) {
   needsDisplay_ = needs;
+  needsFullDisplay_ = needs;
+  dirtyRects_.clear();
+}
+
+void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
+  if (needsFullDisplay_) return;
+  const gfx::Rect r = rect.standardized();
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  if (!(r.width() > 0) || !(r.height() > 0) || r.maxX() <= 0 || r.maxY() <= 0 ||
+      r.minX() >= contentSize_.width || r.minY() >= totalHeight)
+    return;
+  auto contains = [](const gfx::Rect& outer, const gfx::Rect& inner) {
+    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() &&
+           inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
+  };
+  for (const auto& d : dirtyRects_)
+    if (contains(d, r)) return;
+  dirtyRects_.erase(std::remove_if(dirtyRects_.begin(), dirtyRects_.end(),
+                                   [&](const gfx::Rect& d) { return contains(r, d); }),
+                    dirtyRects_.end());
+  dirtyRects_.push_back(r);
+  needsDisplay_ = true;
+  // Scattered changes piling up (a window not shown for a while): draw it all.
+  if (dirtyRects_.size() > kMaxPendingRects) setViewsNeedDisplay(true);
+}
+
+std::vector<gfx::Rect> Window::rectsNeedingDisplay() const {
+  if (!needsDisplay_) return {};
+  if (needsFullDisplay_) return {{0, 0, contentSize_.width, contentSize_.height + menuBarHeight()}};
+  return dirtyRects_;
+}
+
+namespace {
+
+// Integer pixel rectangles, x0 <= x < x1 and y0 <= y < y1, top-left origin.
+struct PixelRect {
+  int x0, y0, x1, y1;
+  bool overlaps(const PixelRect& o) const {
+    return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+  }
+  PixelRect united(const PixelRect& o) const {
+    return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+  }
+};
+
+// More rectangles than this are repainted as the one that holds them all.
+constexpr std::size_t kMaxRects = 8;
+
+// The device pixels that the rectangles (window coordinates) touch, a pixel
+// touched in part counted whole, overlapping ones joined.
+std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects, double scale,
+                                  double totalHeight, int width, int height) {
+  std::vector<PixelRect> out;
+  for (const auto& r : rects) {
+    // Window coordinates run up from the bottom of the content; pixels down.
+    const double x0 = std::floor(r.minX() * scale), x1 = std::ceil(r.maxX() * scale);
+    const double y0 = std::floor((totalHeight - r.maxY()) * scale);
+    const double y1 = std::ceil((totalHeight - r.minY()) * scale);
+    PixelRect p{static_cast<int>(std::clamp(x0, 0.0, double(width))),
+                static_cast<int>(std::clamp(y0, 0.0, double(height))),
+                static_cast<int>(std::clamp(x1, 0.0, double(width))),
+                static_cast<int>(std::clamp(y1, 0.0, double(height)))};
+    if (p.x1 <= p.x0 || p.y1 <= p.y0) continue;
+    // Join with every rectangle it overlaps, again until none does.
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto it = out.begin(); it != out.end(); ++it) {
+        if (it->overlaps(p)) {
+          p = p.united(*it);
+          out.erase(it);
+          joined = true;
+          break;
+        }
+      }
+    }
+    out.push_back(p);
+  }
+  if (out.size() > kMaxRects) {
+    PixelRect all = out.front();
+    for (const auto& p : out) all = all.united(p);
+    out = {all};
+  }
+  return out;
+}
+
+int pixelsFor(double points, double scale) {
+  const double n = std::ceil(points * scale);
+  return n > 0 ? static_cast<int>(n) : 0;
+}
+
+}  // namespace
+
+std::shared_ptr<gfx::Image> Window::windowImage() {
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  return gfx::Image::make({contentSize_.width, totalHeight}, true,
+                          [this, totalHeight](const gfx::Rect& r) {
+                            gfx::Context* context = gfx::Context::current();
+                            if (!context) return false;
+                            context->saveState();
+                            context->setFillColor(kWindowBackground);
+                            context->fillPath(detail::rectPath(r));
+                            // Window coordinates: y up from the bottom of the content area.
+                            context->concat({1, 0, 0, -1, 0, totalHeight});
+                            if (contentView_) detail::drawView(*contentView_, *context);
+                            if (menuBarView_) detail::drawView(*menuBarView_, *context);
+                            if (overlayView_) detail::drawView(*overlayView_, *context);
+                            context->restoreState();
+                            return true;
+                          });
 }
 
 gfx::Bitmap Window::render(double scale) {
-  const double totalHeight = contentSize_.height + menuBarHeight();
-  auto image = gfx::Image::make({contentSize_.width, totalHeight}, true,
-                                [this, totalHeight](const gfx::Rect& r) {
-                                  gfx::Context* context = gfx::Context::current();
-                                  if (!context) return false;
-                                  context->saveState();
-                                  context->setFillColor(kWindowBackground);
-                                  context->fillPath(detail::rectPath(r));
-                                  // Window coordinates: y up from the bottom of the content area.
-                                  context->concat({1, 0, 0, -1, 0, totalHeight});
-                                  if (contentView_) detail::drawView(*contentView_, *context);
-                                  if (menuBarView_) detail::drawView(*menuBarView_, *context);
-                                  if (overlayView_) detail::drawView(*overlayView_, *context);
-                                  context->restoreState();
-                                  return true;
-                                });
-  return gfx::Bitmap::of(*image, scale);
+  return gfx::Bitmap::of(*windowImage(), scale);
+}
+
+void Window::redrawRects(const std::vector<gfx::Rect>& pixelRects) {
+  // The same drawing as render() into the kept pixels, clipped to whole
+  // device pixels: each pixel inside is cleared and drawn once, from the
+  // back, exactly as a full redraw draws it.
+  auto image = windowImage();
+  gfx::CairoContext context(displayed_, scale_);
+  cairo_t* cr = context.cairoContext();
+  for (const auto& p : pixelRects)
+    dl::cairo_rectangle(cr, p.minX() / scale_, p.minY() / scale_, p.width() / scale_,
+                        p.height() / scale_);
+  dl::cairo_clip(cr);
+  dl::cairo_save(cr);
+  dl::cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  dl::cairo_paint(cr);
+  dl::cairo_restore(cr);
+  image->draw(context, {0, 0, image->size().width, image->size().height});
+  dl::cairo_surface_flush(displayed_.surface());
 }
 
 void Window::displayIfNeeded() {
@@ -510,26 +631,89 @@ void Window::displayIfNeeded() {
   auto keep = shared_from_this();
   layoutViews();
   if (!needsDisplay_ || !visible_) return;
-  needsDisplay_ = false;
-  const gfx::Bitmap bitmap = render(scale_);
+  const double totalHeight = contentSize_.height + menuBarHeight();
+  const int width = pixelsFor(contentSize_.width, scale_);
+  const int height = pixelsFor(totalHeight, scale_);
+  const bool whole = needsFullDisplay_ || displayed_.width() != width ||
+                     displayed_.height() != height || displayed_.scale() != scale_;
+  const auto rects = whole ? std::vector<PixelRect>{}
+                           : pixelRects(dirtyRects_, scale_, totalHeight, width, height);
+  // Marks made while drawing wait for the next pass.
+  setViewsNeedDisplay(false);
+  clearViewsNeedDisplay();
+  lastDisplayedRects_.clear();
+  if (whole) {
+    displayed_ = render(scale_);
+    lastDisplayedRects_.push_back({0, 0, double(displayed_.width()), double(displayed_.height())});
+  } else {
+    for (const auto& p : rects)
+      lastDisplayedRects_.push_back(
+          {double(p.x0), double(p.y0), double(p.x1 - p.x0), double(p.y1 - p.y0)});
+    if (lastDisplayedRects_.empty()) return;
+    redrawRects(lastDisplayedRects_);
+  }
   ++displayCount_;
-  present(bitmap);
+  present(whole);
 }
 
-void Window::present(const gfx::Bitmap& bitmap) {
+void Window::clearViewsNeedDisplay() {
+  std::vector<View*> stack;
+  for (const auto* root : {&contentView_, &menuBarView_, &overlayView_})
+    if (*root) stack.push_back(root->get());
+  while (!stack.empty()) {
+    View* v = stack.back();
+    stack.pop_back();
+    v->needsDisplay_ = false;
+    for (const auto& sub : v->subviews_) stack.push_back(sub.get());
+  }
+}
+
+void Window::present(bool whole) {
+  const gfx::Bitmap& bitmap = displayed_;
   if (!backend_->window || bitmap.width() == 0 || bitmap.height() == 0) return;
   SDL_Surface* surface = dl::SDL_GetWindowSurface(backend_->window);
   if (!surface) return;
+  if (surface != backend_->surface || surface->w != backend_->surfaceWidth ||
+      surface->h != backend_->surfaceHeight) {
+    // A new surface holds nothing of what was drawn before.
+    whole = true;
+    backend_->surface = surface;
+    backend_->surfaceWidth = surface->w;
+    backend_->surfaceHeight = surface->h;
+  }
   cairo_surface_t* source = bitmap.surface();
-  dl::cairo_surface_flush(source);
+  const unsigned char* data = dl::cairo_image_surface_get_data(source);
+  const int stride = dl::cairo_image_surface_get_stride(source);
+  const int bytes = surface->format->BytesPerPixel;
   const int w = std::min(surface->w, bitmap.width());
   const int h = std::min(surface->h, bitmap.height());
+  std::vector<SDL_Rect> rects;
+  if (whole) {
+    rects.push_back({0, 0, w, h});
+  } else {
+    for (const auto& r : lastDisplayedRects_) {
+      const int x0 = std::min(static_cast<int>(r.minX()), w);
+      const int y0 = std::min(static_cast<int>(r.minY()), h);
+      const int x1 = std::min(static_cast<int>(r.maxX()), w);
+      const int y1 = std::min(static_cast<int>(r.maxY()), h);
+      if (x1 > x0 && y1 > y0) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+  }
+  if (rects.empty()) return;
   if (SDL_MUSTLOCK(surface)) dl::SDL_LockSurface(surface);
-  dl::SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, dl::cairo_image_surface_get_data(source),
-                        dl::cairo_image_surface_get_stride(source), surface->format->format,
-                        surface->pixels, surface->pitch);
+  for (const SDL_Rect& r : rects) {
+    dl::SDL_ConvertPixels(
+        r.w, r.h, SDL_PIXELFORMAT_ARGB8888, data + r.y * stride + r.x * 4, stride,
+        surface->format->format,
+        static_cast<unsigned char*>(surface->pixels) + r.y * surface->pitch + r.x * bytes,
+        surface->pitch);
+  }
   if (SDL_MUSTLOCK(surface)) dl::SDL_UnlockSurface(surface);
-  dl::SDL_UpdateWindowSurface(backend_->window);
+  if (whole)
+    dl::SDL_UpdateWindowSurface(backend_->window);
+  else
+    dl::SDL_UpdateWindowSurfaceRects(backend_->window, rects.data(),
+                                     static_cast<int>(rects.size()));
 }
 
 gfx::Bitmap Window::snapshot() {
@@ -615,6 +799,10 @@ void Window::handleSDLEvent(const void* raw) {
         }
         case SDL_WINDOWEVENT_EXPOSED:
           setViewsNeedDisplay(true);
+          return;
+        case SDL_WINDOWEVENT_LEAVE:
+          event.type = EventType::mouseExited;
+          sendEvent(event);
           return;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           currentKeyWindow() = this;

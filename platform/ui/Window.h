@@ -17,12 +17,13 @@
 // Event routing: a press goes to the deepest visible view under the pointer
 // (the menu bar included); that view keeps the pointer until the release:
 // its and its ancestors' gesture recognisers, then the view itself, see the
-// press, every drag and the release. Key events go first to the application
-// key handler (key equivalents), then Escape to the recognisers of a press
-// in progress, then to the first responder; text input to the first
-// responder. A press outside the first responder takes the focus away from
-// it (ending a text field's editing), giving it to the pressed view when
-// that view accepts it.
+// press, every drag and the release. Pointer moves with no button held go to
+// the deepest visible view under the pointer (see View::mouseEntered). Key
+// events go first to the application key handler (key equivalents), then
+// Escape to the recognisers of a press in progress, then to the first
+// responder; text input to the first responder. A press outside the first
+// responder takes the focus away from it (ending a text field's editing),
+// giving it to the pressed view when that view accepts it.
 //
 // Main thread only. Windows are shared objects: make them with
 // std::make_shared (or Window::make); the process keeps every window that is
@@ -37,6 +38,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/graphics/Image.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Notification.h"
 
@@ -195,14 +197,30 @@ class Window : public std::enable_shared_from_this<Window> {
   View* hitTest(const gfx::Point& pointInWindow) const;
 
   // --- Drawing --------------------------------------------------------------
-  // Marks the window as needing a redraw (views do it when they change).
+  // The window keeps its pixels between display passes. A pass repaints
+  // only the rectangles marked since the last one: it clears them and draws
+  // the whole tree back to front clipped to them (on whole device pixels),
+  // so they come out as a full redraw would draw them, and shows only them.
+  //
+  // Marks the whole window as needing a redraw (true), or forgets every
+  // mark (false).
   void setViewsNeedDisplay(bool needs = true);
+  // Marks a rectangle in window coordinates (views do it when they change).
+  void setNeedsDisplayInRect(const gfx::Rect& rectInWindow);
   bool viewsNeedDisplay() const { return needsDisplay_; }
+  // The rectangles marked since the last pass, in window coordinates: one
+  // rectangle of the whole window when everything is to be drawn.
+  std::vector<gfx::Rect> rectsNeedingDisplay() const;
   // Lays out what needs it and, when something changed, redraws now.
   void displayIfNeeded();
   // Draws the whole window (menu bar and content) into a bitmap at the
   // backing scale factor.
   gfx::Bitmap snapshot();
+  // What the display passes have drawn so far: the pixels the window shows.
+  const gfx::Bitmap& displayedBitmap() const { return displayed_; }
+  // The pixel rectangles the last pass repainted and showed (top-left
+  // origin, whole pixels).
+  const std::vector<gfx::Rect>& lastDisplayedRects() const { return lastDisplayedRects_; }
   // How many times the window has been drawn (redraw only when dirty).
   long displayCount() const { return displayCount_; }
 
@@ -231,10 +249,13 @@ class Window : public std::enable_shared_from_this<Window> {
   void dispatchKey(const Event& event);
   void viewWillBeRemoved(View& view);
   void updateOnScreen();
+  std::shared_ptr<gfx::Image> windowImage();
   gfx::Bitmap render(double scale);
+  void redrawRects(const std::vector<gfx::Rect>& pixelRects);
+  void clearViewsNeedDisplay();
   void createBackendWindow();
   void destroyBackendWindow();
-  void present(const gfx::Bitmap& bitmap);
+  void present(bool whole);
   gfx::Point windowPoint(double x, double y) const;
   void handleSDLEvent(const void* sdlEvent);
   friend detail::Dispatcher* detail::dispatcherFor(const View& view);
@@ -254,6 +275,12 @@ class Window : public std::enable_shared_from_this<Window> {
   bool visible_ = false;
   bool closed_ = false;
   bool needsDisplay_ = true;
+  // Everything is to be drawn (else only dirtyRects_).
+  bool needsFullDisplay_ = true;
+  // Marked rectangles in window coordinates, none inside another.
+  std::vector<gfx::Rect> dirtyRects_;
+  gfx::Bitmap displayed_{0, 0};
+  std::vector<gfx::Rect> lastDisplayedRects_;
   long displayCount_ = 0;
   std::unique_ptr<Backend> backend_;
 };

@@ -262,6 +262,62 @@ TEST_F(App, AClickOnATitleOpensItsMenuWhoseItemsAreChosenByClickOrKeys) {
   EXPECT_EQ(recorder->performed.size(), 4u);
 }
 
+TEST_F(App, AnOpenMenuHighlightsTheItemUnderThePointerAsItMoves) {
+  app().setMainMenu(makeMenu());
+  auto window = makeWindow();
+  auto* bar = dynamic_cast<ui::MenuBarView*>(window->menuBarView().get());
+  ASSERT_NE(bar, nullptr);
+  auto centre = [](const gfx::Rect& r) { return gfx::Point{r.midX(), r.midY()}; };
+  auto send = [&](ui::EventType type, gfx::Point p) { window->sendEvent(mouseEvent(type, p)); };
+  auto moveTo = [&](gfx::Point p) {
+    send(ui::EventType::mouseMoved, p);
+    return bar->highlightedIndex();
+  };
+  // Whether the item shows highlighted on screen: its left end, inside.
+  auto lit = [&](std::size_t i) {
+    window->displayIfNeeded();
+    const gfx::Rect r = bar->menuItemRectInWindow(i);
+    const double height = window->contentSize().height + window->menuBarHeight();
+    const auto p = window->displayedBitmap().pixelAtPoint(r.minX() + 3, height - r.midY());
+    return p.b > 200 && p.r < 100;
+  };
+  const gfx::Point editTitle = centre(bar->convertRectToView(bar->titleRect(1), nullptr));
+  send(ui::EventType::leftMouseDown, editTitle);
+  send(ui::EventType::leftMouseUp, editTitle);
+  ASSERT_TRUE(bar->isMenuOpen());
+  EXPECT_EQ(moveTo(editTitle), std::nullopt);
+
+  const gfx::Point copy = centre(bar->menuItemRectInWindow(0));
+  const gfx::Point record = centre(bar->menuItemRectInWindow(1));
+  EXPECT_EQ(moveTo(record), 1u);
+  EXPECT_TRUE(lit(1));
+  EXPECT_FALSE(lit(0));
+  EXPECT_EQ(moveTo({record.x + 5, record.y - 3}), 1u);
+  EXPECT_EQ(moveTo(copy), 0u);
+  EXPECT_TRUE(lit(0));
+  EXPECT_FALSE(lit(1));
+  // Off the items: below the menu, back onto the bar, out of the window.
+  const gfx::Rect box = bar->menuRectInWindow();
+  EXPECT_EQ(moveTo({box.midX(), box.minY() - 10}), std::nullopt);
+  EXPECT_FALSE(lit(0));
+  EXPECT_EQ(moveTo(copy), 0u);
+  EXPECT_EQ(moveTo(editTitle), std::nullopt);
+  EXPECT_EQ(moveTo(record), 1u);
+  send(ui::EventType::mouseExited, {});
+  EXPECT_EQ(bar->highlightedIndex(), std::nullopt);
+  EXPECT_FALSE(lit(1));
+  EXPECT_TRUE(bar->isMenuOpen());
+
+  // A click on the item under the pointer still chooses it.
+  EXPECT_EQ(moveTo(record), 1u);
+  send(ui::EventType::leftMouseDown, record);
+  send(ui::EventType::leftMouseUp, record);
+  EXPECT_FALSE(bar->isMenuOpen());
+  EXPECT_EQ(recorder->performed, (std::vector<std::string>{"Record"}));
+  // With the menu closed, moves highlight nothing and reach the content.
+  EXPECT_EQ(moveTo(record), std::nullopt);
+}
+
 TEST_F(App, TheMainLoopTellsTheDelegateOfLaunchingAndEndsOnTerminate) {
   auto delegate = std::make_shared<Delegate>();
   const void* object = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/UI.h"
@@ -20,6 +21,17 @@ struct LayoutView : ui::View {
     View::layout();
     ++layouts;
   }
+};
+
+// Records the pointer's comings and goings ("a entered", "a moved", ...).
+struct PointerView : ui::View {
+  PointerView(std::string name, const gfx::Rect& frame, std::vector<std::string>& log)
+      : View(frame), name_(std::move(name)), log_(log) {}
+  void mouseEntered(const ui::Event&) override { log_.push_back(name_ + " entered"); }
+  void mouseMoved(const ui::Event&) override { log_.push_back(name_ + " moved"); }
+  void mouseExited(const ui::Event&) override { log_.push_back(name_ + " exited"); }
+  std::string name_;
+  std::vector<std::string>& log_;
 };
 
 }  // namespace
@@ -132,4 +144,59 @@ TEST(ViewController, LoadsLaysOutAppearsAndDisappearsWithItsWindow) {
   EXPECT_EQ(controller->calls, (std::vector<std::string>{"viewDidDisappear"}));
   EXPECT_TRUE(window->isClosed());
   EXPECT_TRUE(ui::Window::windows().empty());
+}
+
+TEST(View, ThePointerMovingWithNoButtonEntersMovesInAndExitsTheDeepestViewUnderIt) {
+  using Log = std::vector<std::string>;
+  for (const bool inWindow : {false, true}) {
+    SCOPED_TRACE(inWindow ? "in a window" : "without a window");
+    Log log;
+    auto root = std::make_shared<PointerView>("root", gfx::Rect{0, 0, 200, 100}, log);
+    auto a = std::make_shared<PointerView>("a", gfx::Rect{10, 10, 80, 80}, log);
+    auto b = std::make_shared<PointerView>("b", gfx::Rect{20, 20, 30, 30}, log);
+    auto hidden = std::make_shared<PointerView>("hidden", gfx::Rect{100, 0, 100, 100}, log);
+    hidden->setHidden(true);
+    a->addSubview(b);
+    root->addSubview(a);
+    root->addSubview(hidden);
+    std::shared_ptr<ui::Window> window;
+    if (inWindow) {
+      ui::Window::setHeadless(true);
+      window = ui::Window::make({0, 0, 200, 100}, ui::WindowStyleMaskTitled);
+      window->setContentView(root);
+      window->makeKeyAndOrderFront();
+    }
+    ui::EventInjector input(root);
+    auto moveTo = [&](gfx::Point p) {
+      input.mouseMoved(*root, p);
+      return std::exchange(log, {});
+    };
+
+    EXPECT_EQ(moveTo({5, 5}), (Log{"root entered", "root moved"}));
+    EXPECT_EQ(moveTo({6, 5}), (Log{"root moved"}));
+    EXPECT_EQ(moveTo({15, 15}), (Log{"root exited", "a entered", "a moved"}));
+    EXPECT_EQ(moveTo({35, 35}), (Log{"a exited", "b entered", "b moved"}));
+    // The hidden view takes nothing: the root is under the pointer there.
+    EXPECT_EQ(moveTo({150, 50}), (Log{"b exited", "root entered", "root moved"}));
+
+    // A press and its drags go to the pressed view, as ever, and tell no
+    // view of the pointer; the next move catches up.
+    EXPECT_EQ(moveTo({35, 35}), (Log{"root exited", "b entered", "b moved"}));
+    input.drag(*root, {35, 35}, {150, 50});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(moveTo({151, 50}), (Log{"b exited", "root entered", "root moved"}));
+
+    // Leaving the window is leaving the view (once).
+    EXPECT_EQ(moveTo({35, 35}), (Log{"root exited", "b entered", "b moved"}));
+    input.mouseExitedWindow();
+    EXPECT_EQ(std::exchange(log, {}), (Log{"b exited"}));
+    input.mouseExitedWindow();
+    EXPECT_TRUE(log.empty());
+
+    // A view taken out of the tree is forgotten: it hears nothing more.
+    EXPECT_EQ(moveTo({35, 35}), (Log{"b entered", "b moved"}));
+    b->removeFromSuperview();
+    EXPECT_EQ(moveTo({36, 36}), (Log{"a entered", "a moved"}));
+    if (window) window->close();
+  }
 }

@@ -32,6 +32,10 @@ void Dispatcher::dispatch(const Event& event, Window* window) {
       key(event, window);
       break;
     case EventType::mouseMoved:
+      mouseMoved(event);
+      break;
+    case EventType::mouseExited:
+      mouseExited(event);
       break;
   }
 }
@@ -57,6 +61,8 @@ bool Dispatcher::makeFirstResponder(View* view) {
 
 void Dispatcher::forget(View& view) {
   if (firstResponder_ && firstResponder_->isDescendantOf(view)) firstResponder_ = nullptr;
+  if (auto hovered = hovered_.lock())
+    if (hovered->isDescendantOf(view)) hovered_.reset();
   if (auto pressed = pressed_.lock())
     if (pressed->isDescendantOf(view)) {
       pressed_.reset();
@@ -130,6 +136,24 @@ void Dispatcher::cancelPress(const Event& event) {
   for (auto& weak : recognizers)
     if (auto r = weak.lock()) r->cancel();
   if (view) view->mouseCancelled(event);
+}
+
+void Dispatcher::mouseMoved(const Event& event) {
+  View* hit = hitTest_(event.locationInWindow);
+  std::shared_ptr<View> view = hit ? hit->weak_from_this().lock() : nullptr;
+  auto old = hovered_.lock();
+  if (old != view) {
+    hovered_ = view;
+    if (old) old->mouseExited(event);
+    if (view) view->mouseEntered(event);
+  }
+  if (view) view->mouseMoved(event);
+}
+
+void Dispatcher::mouseExited(const Event& event) {
+  auto old = hovered_.lock();
+  hovered_.reset();
+  if (old) old->mouseExited(event);
 }
 
 void Dispatcher::key(const Event& event, Window* window) {

@@ -31,17 +31,24 @@ class Dispatcher {
   // Drops the focus without asking the responder (it gave it up itself).
   void dropFirstResponder(View& view);
   bool isPressing() const { return !pressed_.expired(); }
+  // The view the pointer is in (hover), or null.
+  View* pointerView() const { return hovered_.lock().get(); }
 
  private:
   void mouseDown(const Event& event);
   void mouseDragged(const Event& event);
   void mouseUp(const Event& event);
   void cancelPress(const Event& event);
+  void mouseMoved(const Event& event);
+  void mouseExited(const Event& event);
   void key(const Event& event, Window* window);
 
   HitTest hitTest_;
   View* firstResponder_ = nullptr;
   std::weak_ptr<View> pressed_;
+  // The deepest visible view under the pointer as it last moved with no
+  // button held.
+  std::weak_ptr<View> hovered_;
   std::vector<std::weak_ptr<GestureRecognizer>> recognizers_;
 };
 

@@ -119,6 +119,21 @@ gfx::Rect onDevicePixels(gfx::Context& context, const gfx::Bitmap& bitmap, const
           dest.width(), dest.height()};
 }
 
+// Whether the view's bounds lie wholly outside the clip (both in the user
+// space of the view's superview): a pass that repaints part of a window
+// skips the views it cannot touch, since each is clipped to its bounds.
+bool outsideClip(gfx::Context& context, const View& view) {
+  cairo_t* cr = context.cairoContext();
+  if (!cr) return false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  dl::cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  const gfx::Transform t = toSuperview(view);
+  const gfx::Rect b = view.bounds();
+  const gfx::Point p = t.apply({b.minX(), b.minY()}), q = t.apply({b.maxX(), b.maxY()});
+  return std::max(p.x, q.x) <= x1 || std::min(p.x, q.x) >= x2 || std::max(p.y, q.y) <= y1 ||
+         std::min(p.y, q.y) >= y2;
+}
+
 }  // namespace
 
 void drawViewContent(View& view, gfx::Context& context) {
@@ -145,7 +160,7 @@ void drawViewContent(View& view, gfx::Context& context) {
 }
 
 void drawView(View& view, gfx::Context& context) {
-  if (view.isHidden() || !(view.alphaValue() > 0)) return;
+  if (view.isHidden() || !(view.alphaValue() > 0) || outsideClip(context, view)) return;
   const double alpha = view.alphaValue();
   const bool grouped = beginAlpha(context, alpha);
   context.saveState();
