@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,25 @@ std::unique_ptr<Source> openFileSource(const std::string& path);
 // A few seconds of a plucked chord, made in code.
 std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double seconds = 6.0);
 
+// Standard error is sent to /dev/null now and then while a file source reads
+// (an MPEG decoder prints its own notes there); hold this to print to it
+// meanwhile.
+std::mutex& standardErrorMutex();
+
 // Writes stereo frames into a temporary file beside `path`, which becomes
-// `path` only on commit(); dropped without commit, or when SIGINT, SIGTERM or
-// SIGHUP ends the process, it leaves nothing behind (the signal then ends the
-// process as it would have). A `path` that is a symbolic link is written
-// through: the file it points to is replaced, and the link stays. A replaced
-// file keeps its permission bits. The frames come through a RenderStream.
-// The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
-// 32-bit float WAV when there is none or it is not known. One output file at
-// a time.
+// `path` only on commit(); dropped without commit, or when a signal whose
+// default action ends the process ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGUSR1, ...), it leaves nothing behind (the signal then ends the
+// process as it would have). A write past the file-size limit fails (SIGXFSZ
+// is ignored meanwhile). A `path` that is a symbolic link is written through:
+// the file it points to is replaced, and the link stays. A replaced file
+// keeps its permission bits. An existing `path` that is no regular file (a
+// device, a FIFO) is written in place, a FIFO only in a format that streams
+// (.au, .flac, .ogg, .opus). Every write is checked, up to the data reaching
+// the disk. The frames come through a RenderStream. The format follows the
+// extension (.wav, .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there
+// is none or it is not known. With no frames at all the file is a valid one
+// of no frames. One output file at a time.
 class OutputFile {
  public:
   // [main thread] Throws std::runtime_error when the file cannot be created.
@@ -50,7 +61,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // [main thread] Once the stream into it has finished.
+  // [main thread] Once the stream into it has finished. Throws
+  // std::runtime_error, with the system's reason where there is one, when the
+  // file cannot be finished; the file it would replace then stays.
   void commit();
 
  private:
