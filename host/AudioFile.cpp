@@ -199,33 +199,33 @@ void unregisterPending() {
   }
 }
 
-// The process's standard error goes to /dev/null for its lifetime, with
-// standardErrorMutex() held: libmpg123 prints notes about a damaged MPEG
-// stream there itself, and libsndfile offers no way to quiet it.
+// The process's standard error goes to /dev/null for its lifetime: libmpg123
+// prints notes about a damaged MPEG stream there itself, and libsndfile
+// offers no way to quiet it. auhost's own messages meanwhile go through
+// standardErrorFd(), which still reaches the terminal.
 class LibraryChatterMuted {
  public:
-  LibraryChatterMuted() : lock_(standardErrorMutex()) {
+  LibraryChatterMuted() : lock_(mutex()) {
     std::fflush(stderr);
-    saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && (null < 0 || ::dup2(null, STDERR_FILENO) < 0)) {
-      ::close(saved_);
-      saved_ = -1;
-    }
+    muted_ = standardErrorFd() >= 0 && null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
     if (null >= 0) ::close(null);
   }
   ~LibraryChatterMuted() {
-    if (saved_ < 0) return;
+    if (!muted_) return;
     std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
+    ::dup2(standardErrorFd(), STDERR_FILENO);
   }
   LibraryChatterMuted(const LibraryChatterMuted&) = delete;
   LibraryChatterMuted& operator=(const LibraryChatterMuted&) = delete;
 
  private:
+  static std::mutex& mutex() {
+    static std::mutex m;  // one muting at a time, each restoring what it found
+    return m;
+  }
   std::unique_lock<std::mutex> lock_;
-  int saved_ = -1;
+  bool muted_ = false;
 };
 
 // A file's frames, as libsndfile decodes them, for the file thread of a ring.
@@ -323,9 +323,10 @@ class DemoSource final : public Source {
 
 }  // namespace
 
-std::mutex& standardErrorMutex() {
-  static std::mutex mutex;
-  return mutex;
+int standardErrorFd() {
+  // Taken before standard error is first muted: every muting asks for it.
+  static const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  return fd;
 }
 
 std::unique_ptr<Source> openFileSource(const std::string& path) {

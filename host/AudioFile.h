@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,11 @@ std::unique_ptr<Source> openFileSource(const std::string& path);
 // A few seconds of a plucked chord, made in code.
 std::unique_ptr<Source> makeDemoSource(double sampleRate = 44100.0, double seconds = 6.0);
 
-// Standard error is sent to /dev/null now and then while a file source reads
-// (an MPEG decoder prints its own notes there); hold this to print to it
-// meanwhile.
-std::mutex& standardErrorMutex();
+// Standard error as the process had it first. While a file source reads,
+// the process's standard error is now and then sent to /dev/null (an MPEG
+// decoder prints its own notes there); a message printed meanwhile goes here.
+// -1 when there was none.
+int standardErrorFd();
 
 // Writes stereo frames into a temporary file beside `path`, which becomes
 // `path` only on commit(); dropped without commit, or when a signal whose

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
 #include <optional>
 
 #include "host/AudioFile.h"
@@ -95,23 +94,17 @@ int runRender(const GlobalOptions& global, const Args& args) {
   const bool quiet = isStandardOutput(output);
   OutputFile file(output, source->sampleRate());
   const bool showProgress =
-      isatty(STDERR_FILENO) && source->frameCount() > 5 * source->sampleRate();
+      isatty(standardErrorFd()) && source->frameCount() > 5 * source->sampleRate();
   int shown = -1;
   renderThrough(unit, *source, file, o.settings, [&](double fraction) {
     if (!showProgress) return;
     const int percent = static_cast<int>(fraction * 100.0);
     if (percent == shown) return;
-    // Not while a decoder's notes are kept off the terminal: at the next block.
-    const std::unique_lock lock(standardErrorMutex(), std::try_to_lock);
-    if (!lock) return;
     shown = percent;
-    std::fprintf(stderr, "\rauhost: rendering %3d%%", percent);
-    std::fflush(stderr);
+    // Past a decoder's notes kept off the terminal meanwhile.
+    dprintf(standardErrorFd(), "\rauhost: rendering %3d%%", percent);
   });
-  if (showProgress) {
-    const std::lock_guard lock(standardErrorMutex());
-    std::fprintf(stderr, "\r\033[K");
-  }
+  if (showProgress) dprintf(standardErrorFd(), "\r\033[K");
   file.commit();
   if (!quiet) std::cout << "auhost: wrote " << output << "\n";
   return 0;
