@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,21 +81,19 @@ Audio readAudio(const fs::path& path) {
   return a;
 }
 
-// Collects what is written into a FIFO, from its making until stop(): opened
-// at once without waiting, so a writer never waits for it, nor it for one.
-class FifoReader {
+// Collects what comes out of a descriptor, opened not to wait, until stop():
+// the read end of a FIFO or the master of a terminal.
+class Drain {
  public:
-  explicit FifoReader(const fs::path& path) {
-    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
-    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd_, 0) << path;
+  explicit Drain(int fd) : fd_(fd) {
+    EXPECT_GE(fd_, 0);
     thread_ = std::thread([this] {
       char buffer[65536];
       for (;;) {
         const ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
           bytes_.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0 && stopping_.load()) {
+        } else if (stopping_.load() && (n == 0 || errno != EAGAIN)) {
           return;  // no writer now, and none to come
         } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -102,7 +101,10 @@ class FifoReader {
       }
     });
   }
-  ~FifoReader() { stop(); }
+  ~Drain() { stop(); }
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  int fd() const { return fd_; }
   // Once the writers have finished: everything they wrote.
   const std::string& stop() {
     if (thread_.joinable()) {
@@ -114,10 +116,31 @@ class FifoReader {
   }
 
  private:
-  int fd_ = -1;
+  int fd_;
   std::string bytes_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
+};
+
+// What is written into a FIFO made for it, from its making until stop(): a
+// writer never waits for a reader.
+struct FifoReader : Drain {
+  explicit FifoReader(const fs::path& path) : Drain(openFifo(path)) {}
+  static int openFifo(const fs::path& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+};
+
+// A terminal: what is written to it (its `slave` path) until stop().
+struct Terminal : Drain {
+  Terminal() : Drain(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  std::string slave() const {
+    EXPECT_EQ(grantpt(fd()), 0);
+    EXPECT_EQ(unlockpt(fd()), 0);
+    const char* name = ptsname(fd());
+    return name ? name : "";
+  }
 };
 
 // Sets a resource limit of this process, which programs it starts inherit,
@@ -169,8 +192,8 @@ struct Auhost : ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     const fs::path out = stdoutTo.empty() ? outPath() : stdoutTo;
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    const fs::path err = stderrTo.empty() ? errPath() : stderrTo;
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -224,6 +247,7 @@ struct Auhost : ::testing::Test {
 
   fs::path dir;
   fs::path stdoutTo;  // where the started programs' output goes, when not outPath()
+  fs::path stderrTo;  // where their errors go, when not errPath()
   // NAME=VALUE entries for the started programs' environment.
   std::vector<std::string> environment;
 };
@@ -722,4 +746,21 @@ TEST_F(Auhost, AnMpegDecodersOwnNotesOnADamagedFileStayOffStandardError) {
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
+
+  // On a terminal, auhost's progress reaches it while the notes do not.
+  Terminal terminal;
+  stderrTo = terminal.slave();
+  ASSERT_FALSE(stderrTo.empty());
+  const Outcome t = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
+  std::string shown = terminal.stop();
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  EXPECT_EQ(t.status, r.status);
+  // Every step before the damage half way.
+  for (int percent = 0; percent <= 40; ++percent) {
+    char step[32];
+    std::snprintf(step, sizeof step, "auhost: rendering %3d%%\n", percent);
+    EXPECT_NE(shown.find(step), std::string::npos) << step << " not in " << shown;
+  }
+  for (const char* line : {"Note:", "Warning:", "error:", "mpg123", "resync"})
+    EXPECT_EQ(shown.find(line), std::string::npos) << line << " in " << shown;
 }
