@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -16,8 +17,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/FrameRing.h"
 
@@ -32,31 +36,105 @@ std::string lowerExtension(const std::string& path) {
   return ext;
 }
 
-// The libsndfile format for an output path, by extension.
-int formatForPath(const std::string& path, bool* lossy) {
+// What auhost writes for an output path, by extension.
+struct OutputFormat {
+  const char* name = "WAV";  // for messages
+  int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  bool lossy = false;    // a fixed range: clip instead of wrapping
+  bool streams = false;  // written front to back, so a FIFO can take it
+  // The encoder writes nothing, not even its header, before the first frames.
+  bool headerWithFirstFrames = false;
+  // libsndfile writes a file of no frames that it reads back.
+  bool canBeEmpty = true;
+};
+
+OutputFormat formatForPath(const std::string& path) {
   const std::string ext = lowerExtension(path);
-  *lossy = false;
-  if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
-  if (ext == "caf") return SF_FORMAT_CAF | SF_FORMAT_FLOAT;
-  if (ext == "au" || ext == "snd") return SF_FORMAT_AU | SF_FORMAT_FLOAT;
-  if (ext == "w64") return SF_FORMAT_W64 | SF_FORMAT_FLOAT;
-  if (ext == "rf64") return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
-  *lossy = true;  // formats with a fixed range: clip instead of wrapping
-  if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
-  if (ext == "ogg" || ext == "oga") return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-  if (ext == "opus") return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-  if (ext == "mp3") return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-  *lossy = false;
-  return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  if (ext == "aif" || ext == "aiff")
+    return {.name = "AIFF", .format = SF_FORMAT_AIFF | SF_FORMAT_FLOAT};
+  if (ext == "caf") return {.name = "CAF", .format = SF_FORMAT_CAF | SF_FORMAT_FLOAT};
+  if (ext == "au" || ext == "snd")
+    return {.name = "AU", .format = SF_FORMAT_AU | SF_FORMAT_FLOAT, .streams = true};
+  if (ext == "w64") return {.name = "W64", .format = SF_FORMAT_W64 | SF_FORMAT_FLOAT};
+  if (ext == "rf64") return {.name = "RF64", .format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT};
+  if (ext == "flac")
+    return {.name = "FLAC",
+            .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+            .lossy = true,
+            .streams = true,
+            .headerWithFirstFrames = true};
+  if (ext == "ogg" || ext == "oga")
+    return {.name = "Ogg Vorbis",
+            .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+            .lossy = true,
+            .streams = true};
+  if (ext == "opus")
+    return {.name = "Ogg Opus",
+            .format = SF_FORMAT_OGG | SF_FORMAT_OPUS,
+            .lossy = true,
+            .streams = true,
+            .canBeEmpty = false};
+  // Not to a FIFO: the encoder leaves room at the start for a summary it
+  // writes there last, and a reader takes the placeholder for the length.
+  if (ext == "mp3")
+    return {.name = "MP3",
+            .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+            .lossy = true,
+            .headerWithFirstFrames = true};
+  return {};
 }
 
-// The temporary file that SIGINT, SIGTERM and SIGHUP remove before the
-// process ends. The handler only reads these; they are written while the
-// signals are blocked.
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// libsndfile's reason for the last failure of `file` (nullptr: of the last
+// open), a system error in the system's own words.
+std::string libraryReason(SNDFILE* file) {
+  std::string why = sf_strerror(file);
+  static constexpr std::string_view kSystem = "System error : ";
+  if (why.starts_with(kSystem)) {
+    why.erase(0, kSystem.size());
+    if (!why.empty() && why.back() == '.') why.pop_back();
+  }
+  return why;
+}
+
+// Whether signal `s` ends the process by default, and comes from outside the
+// program rather than reporting a fault of its own (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGTRAP and SIGSYS are left as they come, for a debugger or a
+// sanitizer). SIGXFSZ is not among them: it is ignored while an output is
+// written, so that a write past the file-size limit fails with EFBIG.
+bool isEndingSignal(int s) {
+  switch (s) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGABRT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+      return true;
+    default:
+      return s >= SIGRTMIN && s <= SIGRTMAX;
+  }
+}
+
+// The temporary file that an ending signal removes before the process ends.
+// The handler only reads these; they are written while the signals are
+// blocked.
 std::array<char, PATH_MAX> pendingPath{};
 std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
-std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+std::array<struct sigaction, NSIG> previousActions{};
+std::array<bool, NSIG> actionTaken{};  // the action of this signal is ours
 
 extern "C" void removePendingAndEnd(int signal) {
   if (hasPendingPath.load(std::memory_order_acquire)) ::unlink(pendingPath.data());
@@ -74,7 +152,8 @@ class EndingSignalsBlocked {
   EndingSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kEndingSignals) sigaddset(&set, s);
+    for (int s = 1; s < NSIG; ++s)
+      if (isEndingSignal(s)) sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   ~EndingSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -85,20 +164,27 @@ class EndingSignalsBlocked {
   sigset_t previous_;
 };
 
-// Call with the ending signals blocked. A signal the process was started
-// ignoring (nohup) stays ignored.
+// Call with the ending signals blocked. Only signals with their default
+// action are taken over: one the process was started ignoring (nohup), or
+// that something else handles, keeps its action.
 void registerPending(const std::string& path) {
   if (path.size() >= pendingPath.size()) return;
   std::memcpy(pendingPath.data(), path.c_str(), path.size() + 1);
   hasPendingPath.store(true, std::memory_order_release);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], nullptr, &previousActions[i]);
-    if (previousActions[i].sa_handler == SIG_IGN) continue;
+  for (int s = 1; s < NSIG; ++s) {
+    if (!isEndingSignal(s) && s != SIGXFSZ) continue;
+    if (sigaction(s, nullptr, &previousActions[s]) != 0) continue;
+    if ((previousActions[s].sa_flags & SA_SIGINFO) || previousActions[s].sa_handler != SIG_DFL)
+      continue;
     struct sigaction action {};
-    action.sa_handler = removePendingAndEnd;
-    action.sa_flags = SA_RESETHAND;
+    if (s == SIGXFSZ) {
+      action.sa_handler = SIG_IGN;
+    } else {
+      action.sa_handler = removePendingAndEnd;
+      action.sa_flags = SA_RESETHAND;
+    }
     sigemptyset(&action.sa_mask);
-    sigaction(kEndingSignals[i], &action, nullptr);
+    actionTaken[s] = sigaction(s, &action, nullptr) == 0;
   }
 }
 
@@ -106,17 +192,53 @@ void registerPending(const std::string& path) {
 void unregisterPending() {
   if (!hasPendingPath.load(std::memory_order_relaxed)) return;
   hasPendingPath.store(false, std::memory_order_relaxed);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i)
-    sigaction(kEndingSignals[i], &previousActions[i], nullptr);
+  for (int s = 1; s < NSIG; ++s) {
+    if (!actionTaken[s]) continue;
+    sigaction(s, &previousActions[s], nullptr);
+    actionTaken[s] = false;
+  }
 }
+
+// The process's standard error goes to /dev/null for its lifetime: libmpg123
+// prints notes about a damaged MPEG stream there itself, and libsndfile
+// offers no way to quiet it. auhost's own messages meanwhile go through
+// standardErrorFd(), which still reaches the terminal.
+class LibraryChatterMuted {
+ public:
+  LibraryChatterMuted() : lock_(mutex()) {
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    muted_ = standardErrorFd() >= 0 && null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) ::close(null);
+  }
+  ~LibraryChatterMuted() {
+    if (!muted_) return;
+    std::fflush(stderr);
+    ::dup2(standardErrorFd(), STDERR_FILENO);
+  }
+  LibraryChatterMuted(const LibraryChatterMuted&) = delete;
+  LibraryChatterMuted& operator=(const LibraryChatterMuted&) = delete;
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex m;  // one muting at a time, each restoring what it found
+    return m;
+  }
+  std::unique_lock<std::mutex> lock_;
+  bool muted_ = false;
+};
 
 // A file's frames, as libsndfile decodes them, for the file thread of a ring;
 // looping, it goes back to the start at the end of the file, as long as the
 // file holds any frames.
 class FileReader final : public RingReader {
  public:
-  FileReader(SNDFILE* file, int channels, std::string path, bool loop = false)
-      : file_(file), channels_(channels), path_(std::move(path)), loop_(loop) {}
+  FileReader(SNDFILE* file, int channels, std::string path, bool chatters, bool loop = false)
+      : file_(file),
+        channels_(channels),
+        path_(std::move(path)),
+        chatters_(chatters),
+        loop_(loop) {}
   ~FileReader() override { sf_close(file_); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
@@ -126,9 +248,12 @@ class FileReader final : public RingReader {
     std::size_t done = 0;
     for (;;) {
       const auto want = static_cast<sf_count_t>(frames - done);
+      std::optional<LibraryChatterMuted> muted;
+      if (chatters_) muted.emplace();
       const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
+      muted.reset();
       if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
-        *error = "cannot read " + path_ + ": " + sf_strerror(file_);
+        *error = "cannot read " + path_ + ": " + libraryReason(file_);
         return done + static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
       }
       done += static_cast<std::size_t>(got);
@@ -136,7 +261,7 @@ class FileReader final : public RingReader {
       if (got == want || !loop_ || sincePassBegan_ == 0) return done;
       if (sf_seek(file_, 0, SEEK_SET) != 0) {
         *error =
-            "cannot read " + path_ + ": cannot go back to its start (" + sf_strerror(file_) + ")";
+            "cannot read " + path_ + ": cannot go back to its start (" + libraryReason(file_) + ")";
         return done;
       }
       sincePassBegan_ = 0;
@@ -147,6 +272,7 @@ class FileReader final : public RingReader {
   SNDFILE* file_;
   int channels_;
   std::string path_;
+  bool chatters_;  // its decoder prints to standard error
   bool loop_;
   sf_count_t sincePassBegan_ = 0;  // frames read since the file's start
 };
@@ -156,7 +282,9 @@ class FileReader final : public RingReader {
 class FileSource final : public Source {
  public:
   FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
-      : info_(info), ring_(std::make_unique<FileReader>(file, info.channels, std::move(path))) {}
+      : info_(info),
+        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path),
+                                           (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)) {}
   double sampleRate() const override { return info_.samplerate; }
   uint64_t frameCount() const override {
     return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
@@ -214,12 +342,44 @@ class DemoSource final : public Source {
 
 }  // namespace
 
+int standardErrorFd() {
+  // Taken before standard error is first muted: every muting asks for it.
+  static const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  return fd;
+}
+
 namespace {
 
 // Opens an input file, or throws with a one-line reason why it cannot be used.
 SNDFILE* openInput(const std::string& path, SF_INFO& info) {
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) throw std::runtime_error("cannot read " + path + ": " + sf_strerror(nullptr));
+  // The system's reason when the file cannot be opened at all; a FIFO is
+  // left unopened, for libsndfile alone to read.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  if (S_ISDIR(status.st_mode))
+    throw std::runtime_error("cannot read " + path + ": " + std::strerror(EISDIR));
+  if (S_ISREG(status.st_mode)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    ::close(fd);
+  }
+  SNDFILE* file = nullptr;
+  {
+    // libsndfile tries an MPEG decoder on a file it knows no other way to read.
+    const LibraryChatterMuted muted;
+    file = sf_open(path.c_str(), SFM_READ, &info);
+  }
+  if (!file) {
+    // libsndfile says a file it cannot decode "does not exist or is not a
+    // regular file" at times (its error 7), as when the MPEG decoder finds no
+    // frame; the file is there.
+    constexpr int kLibraryBadFile = 7;
+    const bool misleading = S_ISREG(status.st_mode) && sf_error(nullptr) == kLibraryBadFile;
+    throw std::runtime_error(
+        "cannot read " + path + ": " +
+        (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
+  }
   if (info.channels < 1 || info.channels > 2) {
     sf_close(file);
     throw std::runtime_error(path + " has " + std::to_string(info.channels) +
@@ -284,7 +444,9 @@ class StreamedLoop final : public LoopSource {
  public:
   StreamedLoop(SNDFILE* file, const SF_INFO& info, std::string path)
       : rate_(info.samplerate),
-        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path), true),
+        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path),
+                                           (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG,
+                                           true),
               std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate))) {
     held_ = ring_.awaitFull();
     if (std::string error = ring_.readError(); !error.empty()) throw std::runtime_error(error);
@@ -370,24 +532,55 @@ mode_t outputMode(const std::string& target) {
 
 }  // namespace
 
-// The output file; a ring's file thread writes the frames into it.
+// The output file; a ring's file thread writes the frames into it. libsndfile
+// writes through the calls below, so the system's reason for a failed write
+// is known whatever the encoder makes of it.
 struct OutputFile::Impl final : RingWriter {
   static constexpr std::size_t kSettleFrames = std::size_t{1} << 17;  // 1 MiB of float frames
 
   std::string path;        // as given, for messages
   std::string targetPath;  // the file it names, through links
-  std::string tempPath;
+  std::string tempPath;    // empty when written directly
+  bool pipe = false;       // a FIFO or socket, written directly
+  OutputFormat format{};
   SNDFILE* file = nullptr;
   int fd = -1;
+  int ioError = 0;  // errno of the first read, write or seek of the file that failed
   bool committed = false;
-  std::size_t unsettled = 0;  // file thread: frames written since writeback was started
+  // SIGPIPE, ignored while a FIFO is written, and its action before.
+  bool pipeSignalIgnored = false;
+  struct sigaction pipeAction {};
+  uint64_t framesWritten = 0;  // file thread, then main thread
+  std::size_t unsettled = 0;   // file thread: frames written since writeback was started
+
+  // Why the file could not be written: the system's reason when there is one.
+  std::string failure() {
+    notePipeReaderGone();
+    if (ioError != 0) return "cannot write " + path + ": " + std::strerror(ioError);
+    const std::string why = file && sf_error(file) == SF_ERR_NO_ERROR
+                                ? "the audio library could not write it"
+                                : libraryReason(file);
+    return "cannot write " + path + ": " + why;
+  }
+  void note(int error) {
+    if (ioError == 0) ioError = error;
+  }
+  // libsndfile writes a FIFO itself and does not always pass on why a write
+  // failed; a reader gone shows on the descriptor.
+  void notePipeReaderGone() {
+    pollfd state{fd, POLLOUT, 0};
+    if (pipe && fd >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & POLLERR)) note(EPIPE);
+  }
 
   bool write(const float* from, std::size_t frames, std::string* error) override {
     const auto n = static_cast<sf_count_t>(frames);
-    if (sf_writef_float(file, from, n) != n) {
-      *error = "cannot write " + path + ": " + sf_strerror(file);
+    // Some encoders let a failed write pass: every write is checked here.
+    if (sf_writef_float(file, from, n) != n || ioError != 0 || sf_error(file) != SF_ERR_NO_ERROR) {
+      *error = failure();
       return false;
     }
+    framesWritten += frames;
+    if (tempPath.empty()) return true;
     // Starts the writeback of what is written so far, now and then, here on
     // the file thread: a rename that replaces a file makes some file systems
     // (ext4) flush the new one first, which would otherwise all fall on
@@ -399,69 +592,209 @@ struct OutputFile::Impl final : RingWriter {
     }
     return true;
   }
+
+  // libsndfile's file operations, on `fd`.
+  static Impl& of(void* user) { return *static_cast<Impl*>(user); }
+  static sf_count_t ioLength(void* user) {
+    struct stat status {};
+    if (::fstat(of(user).fd, &status) != 0) {
+      of(user).note(errno);
+      return -1;
+    }
+    return status.st_size;
+  }
+  static sf_count_t ioSeek(sf_count_t offset, int whence, void* user) {
+    const off_t at = ::lseek(of(user).fd, offset, whence);
+    if (at < 0) of(user).note(errno);
+    return at;
+  }
+  static sf_count_t ioRead(void* to, sf_count_t bytes, void* user) {
+    sf_count_t done = 0;
+    while (done < bytes) {
+      const ssize_t n = ::read(of(user).fd, static_cast<char*>(to) + done,
+                               static_cast<std::size_t>(bytes - done));
+      if (n > 0) {
+        done += n;
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        of(user).note(errno);
+        break;
+      }
+    }
+    return done;
+  }
+  static sf_count_t ioWrite(const void* from, sf_count_t bytes, void* user) {
+    sf_count_t done = 0;
+    while (done < bytes) {
+      const ssize_t n = ::write(of(user).fd, static_cast<const char*>(from) + done,
+                                static_cast<std::size_t>(bytes - done));
+      if (n > 0) {
+        done += n;
+      } else if (n == 0 || errno != EINTR) {
+        of(user).note(n == 0 ? EIO : errno);
+        break;
+      }
+    }
+    return done;
+  }
+  static sf_count_t ioTell(void* user) { return ioSeek(0, SEEK_CUR, user); }
+  static SF_VIRTUAL_IO* io() {
+    static SF_VIRTUAL_IO calls{ioLength, ioSeek, ioRead, ioWrite, ioTell};
+    return &calls;
+  }
+
+  // Opens `file` on `fd`; throws with the reason when libsndfile cannot.
+  void openFile(SF_INFO& info) {
+    // libsndfile writes a FIFO as a stream only through a descriptor it
+    // sees is one; there every write is checked through sf_error.
+    file = pipe ? sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE)
+                : sf_open_virtual(io(), SFM_WRITE, &info, this);
+    if (file) return;
+    notePipeReaderGone();
+    const std::string why = ioError ? std::strerror(ioError) : libraryReason(nullptr);
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+
+  // An existing output that is no regular file (a device, a FIFO) is written
+  // in place: there is nothing to replace.
+  void openDirect(const struct stat& status, SF_INFO& info) {
+    if (S_ISDIR(status.st_mode))
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(EISDIR));
+    pipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+    if (pipe && !format.streams)
+      throw std::runtime_error("cannot write " + path + ": " + format.name +
+                               " needs a file it can seek in, not a FIFO; a FIFO takes .au, "
+                               ".flac, .ogg or .opus");
+    if (pipe) {
+      // A reader that goes away makes every write fail with EPIPE, reported
+      // as the other write errors, whichever thread writes.
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      pipeSignalIgnored = sigaction(SIGPIPE, nullptr, &pipeAction) == 0 &&
+                          !(pipeAction.sa_flags & SA_SIGINFO) && pipeAction.sa_handler == SIG_DFL &&
+                          sigaction(SIGPIPE, &ignore, nullptr) == 0;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    // A terminal, say: libsndfile would take it for a file and seek in it.
+    if (!pipe && ::lseek(fd, 0, SEEK_CUR) < 0)
+      throw std::runtime_error("cannot write " + path +
+                               ": a device auhost cannot seek in; write to a file or a FIFO");
+    openFile(info);
+  }
+
+  void restorePipeSignal() {
+    if (pipeSignalIgnored) sigaction(SIGPIPE, &pipeAction, nullptr);
+    pipeSignalIgnored = false;
+  }
+
+  // Anything else is written into a temporary file beside the file the output
+  // names, so the final rename stays on one file system and replaces that
+  // file, not a link to it.
+  void openTemporary(SF_INFO& info) {
+    const std::filesystem::path target = linkTarget(path);
+    targetPath = target.string();
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (dir / name).string();
+    {
+      const EndingSignalsBlocked blocked;
+      fd = mkstemp(pattern.data());
+      if (fd >= 0) registerPending(pattern);
+    }
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    tempPath = pattern;
+    openFile(info);
+  }
 };
 
 OutputFile::OutputFile(const std::string& path, double sampleRate)
     : impl_(std::make_unique<Impl>()) {
-  impl_->path = path;
-  bool lossy = false;
+  Impl& o = *impl_;
+  o.path = path;
+  o.format = formatForPath(path);
   SF_INFO info{};
   info.samplerate = static_cast<int>(std::lround(sampleRate));
   info.channels = 2;
-  info.format = formatForPath(path, &lossy);
+  info.format = o.format.format;
   if (!sf_format_check(&info))
     throw std::runtime_error("cannot write " + path + ": format not available at " +
                              std::to_string(info.samplerate) + " Hz");
-
-  // The temporary file sits beside the file the output names, so the final
-  // rename stays on one file system and replaces that file, not a link to it.
-  const std::filesystem::path target = linkTarget(path);
-  impl_->targetPath = target.string();
-  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".XXXXXX";
-  std::string pattern = (dir / name).string();
-  int fd = -1;
-  {
-    const EndingSignalsBlocked blocked;
-    fd = mkstemp(pattern.data());
-    if (fd >= 0) registerPending(pattern);
+  // On failure the destructor, which does not run, is done here.
+  try {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      o.openDirect(status, info);
+    } else {
+      o.openTemporary(info);
+    }
+  } catch (...) {
+    if (o.fd >= 0) ::close(o.fd);
+    o.restorePipeSignal();
+    if (!o.tempPath.empty()) {
+      const EndingSignalsBlocked blocked;
+      std::remove(o.tempPath.c_str());
+      unregisterPending();
+    }
+    throw;
   }
-  if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-  impl_->tempPath = pattern;
-  impl_->file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  impl_->fd = fd;
-  if (!impl_->file) {
-    const std::string why = sf_strerror(nullptr);
-    ::close(fd);
-    const EndingSignalsBlocked blocked;
-    std::remove(impl_->tempPath.c_str());
-    unregisterPending();
-    throw std::runtime_error("cannot write " + path + ": " + why);
-  }
-  if (lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  if (o.format.lossy) sf_command(o.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 OutputFile::~OutputFile() {
   if (impl_->file) sf_close(impl_->file);
+  if (impl_->fd >= 0) ::close(impl_->fd);
+  impl_->restorePipeSignal();
+  if (impl_->tempPath.empty()) return;
   const EndingSignalsBlocked blocked;
   if (!impl_->committed) std::remove(impl_->tempPath.c_str());
   unregisterPending();
 }
 
 void OutputFile::commit() {
-  const int closed = sf_close(impl_->file);
-  impl_->file = nullptr;
-  if (closed != 0) throw std::runtime_error("cannot write " + impl_->path + ": close failed");
+  Impl& o = *impl_;
+  // With no frame at all, FLAC and MP3 encoders would write nothing, not a
+  // file with no frames: their header is asked for.
+  if (o.framesWritten == 0 && o.format.headerWithFirstFrames)
+    sf_command(o.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  if (o.framesWritten == 0 && !o.format.canBeEmpty)
+    throw std::runtime_error("cannot write " + o.path +
+                             ": no frames to write, and libsndfile cannot write a valid " +
+                             o.format.name + " file with none");
+  // Closing writes what the encoder holds back, and the header.
+  const bool libraryFailed = sf_error(o.file) != SF_ERR_NO_ERROR;
+  const std::string libraryFailure = libraryFailed ? o.failure() : std::string();
+  const int closed = sf_close(o.file);
+  o.file = nullptr;
+  if (o.ioError != 0) throw std::runtime_error(o.failure());
+  if (libraryFailed) throw std::runtime_error(libraryFailure);
+  if (closed != 0)
+    throw std::runtime_error("cannot write " + o.path + ": " + sf_error_number(closed));
+  // Whatever the system has yet to write reaches the disk, or fails, here. A
+  // FIFO or device may have nothing to sync.
+  const bool direct = o.tempPath.empty();
+  if (::fsync(o.fd) != 0 && !(direct && (errno == EINVAL || errno == EROFS))) o.note(errno);
+  const int closing = ::close(o.fd);
+  o.fd = -1;
+  if (closing != 0 && errno != EINTR) o.note(errno);
+  o.restorePipeSignal();
+  if (o.ioError != 0) throw std::runtime_error(o.failure());
+  if (direct) {
+    o.committed = true;
+    return;
+  }
   // mkstemp makes the file private; give it the permissions it replaces, or
   // the usual ones.
-  std::filesystem::permissions(impl_->tempPath,
-                               static_cast<std::filesystem::perms>(outputMode(impl_->targetPath)));
+  std::filesystem::permissions(o.tempPath,
+                               static_cast<std::filesystem::perms>(outputMode(o.targetPath)));
   const EndingSignalsBlocked blocked;
-  if (std::rename(impl_->tempPath.c_str(), impl_->targetPath.c_str()) != 0)
-    throw std::runtime_error("cannot write " + impl_->path + ": " + std::strerror(errno));
-  impl_->committed = true;
+  if (std::rename(o.tempPath.c_str(), o.targetPath.c_str()) != 0)
+    throw std::runtime_error("cannot write " + o.path + ": " + std::strerror(errno));
+  o.committed = true;
   unregisterPending();
 }
 

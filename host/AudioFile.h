@@ -65,15 +65,26 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 // The whole of a source held in memory, looped (the demo signal).
 std::unique_ptr<LoopSource> holdLoop(Source& source);
 
+// Standard error as the process had it first. While a file source reads,
+// the process's standard error is now and then sent to /dev/null (an MPEG
+// decoder prints its own notes there); a message printed meanwhile goes here.
+// -1 when there was none.
+int standardErrorFd();
+
 // Writes stereo frames into a temporary file beside `path`, which becomes
-// `path` only on commit(); dropped without commit, or when SIGINT, SIGTERM or
-// SIGHUP ends the process, it leaves nothing behind (the signal then ends the
-// process as it would have). A `path` that is a symbolic link is written
-// through: the file it points to is replaced, and the link stays. A replaced
-// file keeps its permission bits. The frames come through a RenderStream.
-// The format follows the extension (.wav, .aiff, .caf, .flac, .ogg, ...);
-// 32-bit float WAV when there is none or it is not known. One output file at
-// a time.
+// `path` only on commit(); dropped without commit, or when a signal whose
+// default action ends the process ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGUSR1, ...), it leaves nothing behind (the signal then ends the
+// process as it would have). A write past the file-size limit fails (SIGXFSZ
+// is ignored meanwhile). A `path` that is a symbolic link is written through:
+// the file it points to is replaced, and the link stays. A replaced file
+// keeps its permission bits. An existing `path` that is no regular file (a
+// device, a FIFO) is written in place, a FIFO only in a format that streams
+// (.au, .flac, .ogg, .opus). Every write is checked, up to the data reaching
+// the disk. The frames come through a RenderStream. The format follows the
+// extension (.wav, .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there
+// is none or it is not known. With no frames at all the file is a valid one
+// of no frames. One output file at a time.
 class OutputFile {
  public:
   // [main thread] Throws std::runtime_error when the file cannot be created.
@@ -82,7 +93,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // [main thread] Once the stream into it has finished.
+  // [main thread] Once the stream into it has finished. Throws
+  // std::runtime_error, with the system's reason where there is one, when the
+  // file cannot be finished; the file it would replace then stays.
   void commit();
 
  private:

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,15 @@ RenderOptions parseRenderArgs(const Args& args) {
   return o;
 }
 
+// Whether `path` is the file standard output goes to: audio written there is
+// not followed by the line that says so.
+bool isStandardOutput(const std::string& path) {
+  struct stat out {};
+  struct stat file {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &file) == 0 &&
+         out.st_dev == file.st_dev && out.st_ino == file.st_ino;
+}
+
 }  // namespace
 
 int runRender(const GlobalOptions& global, const Args& args) {
@@ -81,21 +91,22 @@ int runRender(const GlobalOptions& global, const Args& args) {
   au::AudioUnit& unit = *session.unit();
   o.unit.applyTo(unit);
 
+  const bool quiet = isStandardOutput(output);
   OutputFile file(output, source->sampleRate());
   const bool showProgress =
-      isatty(STDERR_FILENO) && source->frameCount() > 5 * source->sampleRate();
+      isatty(standardErrorFd()) && source->frameCount() > 5 * source->sampleRate();
   int shown = -1;
   renderThrough(unit, *source, file, o.settings, [&](double fraction) {
     if (!showProgress) return;
     const int percent = static_cast<int>(fraction * 100.0);
     if (percent == shown) return;
     shown = percent;
-    std::fprintf(stderr, "\rauhost: rendering %3d%%", percent);
-    std::fflush(stderr);
+    // Past a decoder's notes kept off the terminal meanwhile.
+    dprintf(standardErrorFd(), "\rauhost: rendering %3d%%", percent);
   });
-  if (showProgress) std::fprintf(stderr, "\r\033[K");
+  if (showProgress) dprintf(standardErrorFd(), "\r\033[K");
   file.commit();
-  std::cout << "auhost: wrote " << output << "\n";
+  if (!quiet) std::cout << "auhost: wrote " << output << "\n";
   return 0;
 }
 

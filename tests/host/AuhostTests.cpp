@@ -7,12 +7,17 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,11 +71,96 @@ Audio readAudio(const fs::path& path) {
   a.rate = info.samplerate;
   a.channels = info.channels;
   a.format = info.format;
-  a.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
-  sf_readf_float(f, a.samples.data(), info.frames);
+  // To the end, whatever the header says: a FLAC stream may leave its length
+  // unknown.
+  std::vector<float> chunk(static_cast<std::size_t>(4096 * info.channels));
+  sf_count_t got = 0;
+  while ((got = sf_readf_float(f, chunk.data(), 4096)) > 0)
+    a.samples.insert(a.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
   sf_close(f);
   return a;
 }
+
+// Collects what comes out of a descriptor, opened not to wait, until stop():
+// the read end of a FIFO or the master of a terminal.
+class Drain {
+ public:
+  explicit Drain(int fd) : fd_(fd) {
+    EXPECT_GE(fd_, 0);
+    thread_ = std::thread([this] {
+      char buffer[65536];
+      for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+          bytes_.append(buffer, static_cast<std::size_t>(n));
+        } else if (stopping_.load() && (n == 0 || errno != EAGAIN)) {
+          return;  // no writer now, and none to come
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+      }
+    });
+  }
+  ~Drain() { stop(); }
+  Drain(const Drain&) = delete;
+  Drain& operator=(const Drain&) = delete;
+  int fd() const { return fd_; }
+  // Once the writers have finished: everything they wrote.
+  const std::string& stop() {
+    if (thread_.joinable()) {
+      stopping_.store(true);
+      thread_.join();
+      close(fd_);
+    }
+    return bytes_;
+  }
+
+ private:
+  int fd_;
+  std::string bytes_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+// What is written into a FIFO made for it, from its making until stop(): a
+// writer never waits for a reader.
+struct FifoReader : Drain {
+  explicit FifoReader(const fs::path& path) : Drain(openFifo(path)) {}
+  static int openFifo(const fs::path& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+};
+
+// A terminal: what is written to it (its `slave` path) until stop().
+struct Terminal : Drain {
+  Terminal() : Drain(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+  std::string slave() const {
+    EXPECT_EQ(grantpt(fd()), 0);
+    EXPECT_EQ(unlockpt(fd()), 0);
+    const char* name = ptsname(fd());
+    return name ? name : "";
+  }
+};
+
+// Sets a resource limit of this process, which programs it starts inherit,
+// for its lifetime.
+class Limit {
+ public:
+  Limit(int resource, rlim_t soft) : resource_(resource) {
+    getrlimit(resource_, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = soft;
+    EXPECT_EQ(setrlimit(resource_, &limit), 0);
+  }
+  ~Limit() { setrlimit(resource_, &previous_); }
+  Limit(const Limit&) = delete;
+  Limit& operator=(const Limit&) = delete;
+
+ private:
+  int resource_;
+  rlimit previous_{};
+};
 
 Audio tone(int rate, int channels, int frames) {
   Audio a{rate, channels, 0, {}};
@@ -100,10 +190,10 @@ struct Auhost : ::testing::Test {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    const fs::path out = stdoutTo.empty() ? outPath() : stdoutTo;
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const fs::path err = stderrTo.empty() ? errPath() : stderrTo;
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -156,6 +246,8 @@ struct Auhost : ::testing::Test {
   }
 
   fs::path dir;
+  fs::path stdoutTo;  // where the started programs' output goes, when not outPath()
+  fs::path stderrTo;  // where their errors go, when not errPath()
   // NAME=VALUE entries for the started programs' environment.
   std::vector<std::string> environment;
 };
@@ -330,15 +422,25 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
   writeAudio(dir / "in.wav", tone(44100, 2, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   writeAudio(dir / "three.wav", tone(44100, 3, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::ofstream(dir / "text.wav") << "not audio\n";
+  std::ofstream(dir / "text.mp3") << "not audio\n";
   const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    const char* mentions;
+    std::string mentions;
   };
   const std::vector<Case> cases = {
-      {"missing input", {"render", (dir / "none.wav").string(), out}, "none.wav"},
+      {"missing input",
+       {"render", (dir / "none.wav").string(), out},
+       ": cannot read " + (dir / "none.wav").string() + ": No such file or directory\n"},
+      {"a folder for input",
+       {"render", dir.string(), out},
+       ": cannot read " + dir.string() + ": Is a directory\n"},
       {"unreadable input", {"render", (dir / "text.wav").string(), out}, "text.wav"},
+      // The MPEG decoder tries it, and prints its own notes on the way.
+      {"not audio, named .mp3",
+       {"render", (dir / "text.mp3").string(), out},
+       ": cannot read " + (dir / "text.mp3").string() + ": Format not recognised"},
       {"three channels", {"render", (dir / "three.wav").string(), out}, "3 channels"},
       {"unknown preset", {"render", "--preset", "Nope", in, out}, "Nope"},
       {"preset number out of range", {"render", "--preset", "7", in, out}, "unknown preset"},
@@ -362,7 +464,8 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(out)) << c.what;
-    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav"}), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav", "text.mp3"}), std::vector<std::string>{})
+        << c.what;
   }
 }
 
@@ -412,7 +515,10 @@ TEST_F(Auhost, AnOutputThatNamesTheInputFileIsRefusedAndTheInputKept) {
 TEST_F(Auhost, ASignalDuringARenderLeavesNoTemporaryFileBehind) {
   // Half a minute of input rendered a frame at a time: long enough to interrupt.
   writeAudio(dir / "in.wav", tone(44100, 1, 44100 * 30), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  const Limit noCoreFiles(RLIMIT_CORE, 0);  // SIGQUIT would dump one
+  // Every signal that ends a process by default, short of a fault's.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
+                     SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     const pid_t pid =
         start({"render", "--block", "1", (dir / "in.wav").string(), (dir / "out.wav").string()});
     // The temporary file appears once the render has begun.
@@ -455,4 +561,206 @@ TEST_F(Auhost, AReplacedOutputKeepsItsPermissionsAndALinkedOutputItsLink) {
   EXPECT_EQ(readAudio(dir / "real" / "new.wav").frames(), 300);
   for (const auto& e : fs::directory_iterator(dir / "real"))
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(Auhost, AnInputWithNoFramesGivesAValidFileWithNoFramesOrKeepsTheOldOne) {
+  writeAudio(dir / "empty.wav", tone(48000, 2, 0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string in = (dir / "empty.wav").string();
+  for (const char* ext : {"wav", "aiff", "caf", "au", "w64", "rf64", "flac", "ogg", "mp3"}) {
+    const fs::path out = dir / (std::string("out.") + ext);
+    std::ofstream(out) << "old\n";
+    const Outcome r = run({"render", in, out.string()});
+    ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+    const Audio a = readAudio(out);
+    EXPECT_EQ(a.channels, 2) << ext << " does not open";
+    EXPECT_EQ(a.rate, 48000) << ext;
+    EXPECT_EQ(a.frames(), 0) << ext;
+  }
+  // libsndfile cannot write an Opus file of no frames that reads back: one
+  // line, and the old file stays.
+  const fs::path opus = dir / "out.opus";
+  std::ofstream(opus) << "old\n";
+  const Outcome r = run({"render", in, opus.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write " + opus.string() + ": no frames"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(opus), "old\n");
+  for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(Auhost, AWritePastTheFileSizeLimitSaysSoAndKeepsTheOldOutput) {
+  // Ten seconds make more than 32 KiB in every format.
+  writeAudio(dir / "in.wav", tone(44100, 2, 441000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  for (const char* ext : {"wav", "flac", "ogg", "mp3"}) {
+    const fs::path out = dir / (std::string("out.") + ext);
+    std::ofstream(out) << "old\n";
+    pid_t pid = 0;
+    {
+      const Limit limit(RLIMIT_FSIZE, 32 * 1024);
+      pid = start({"render", (dir / "in.wav").string(), out.string()});
+    }
+    const Outcome r = finish(pid);
+    EXPECT_EQ(r.status, 1) << ext << " (-1: ended by a signal)";
+    EXPECT_EQ(r.err, "auhost render: cannot write " + out.string() + ": File too large\n") << ext;
+    EXPECT_EQ(slurp(out), "old\n") << ext;
+  }
+  for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(Auhost, OnAFullFileSystemTheRenderFailsWithTheReasonAndTheOldOutputStays) {
+  // A small file system of its own: as root only.
+  const fs::path small = dir / "small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "); needs root";
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+
+  // A tenth of a second fits in every format, half a minute in none.
+  writeAudio(dir / "short.wav", tone(44100, 1, 4410), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeAudio(dir / "long.wav", tone(44100, 1, 44100 * 30), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  // Encoders that hold frames back and flush them on closing.
+  for (const char* ext : {"mp3", "ogg", "flac", "wav"}) {
+    for (const auto& e : fs::directory_iterator(small)) fs::remove(e.path());
+    const fs::path out = small / (std::string("out.") + ext);
+    Outcome r = run({"render", (dir / "short.wav").string(), out.string()});
+    ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+    const std::string good = slurp(out);
+    r = run({"render", (dir / "long.wav").string(), out.string()});
+    EXPECT_EQ(r.status, 1) << ext;
+    EXPECT_EQ(r.err, "auhost render: cannot write " + out.string() + ": No space left on device\n")
+        << ext;
+    EXPECT_TRUE(slurp(out) == good) << ext;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(small)) ++files;
+    EXPECT_EQ(files, 1u) << ext;
+  }
+}
+
+TEST_F(Auhost, AFifoIsWrittenInPlaceInAFormatThatStreamsAndRefusedOtherwise) {
+  const Audio in = tone(48000, 2, 30000);
+  writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  for (const char* ext : {"au", "flac", "ogg", "opus"}) {
+    const fs::path fifo = dir / (std::string("fifo.") + ext);
+    FifoReader reader(fifo);
+    const Outcome r = run({"render", (dir / "in.wav").string(), fifo.string()});
+    const std::string bytes = reader.stop();
+    ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << ext;
+    const fs::path copy = dir / (std::string("got.") + ext);
+    std::ofstream(copy, std::ios::binary) << bytes;
+    EXPECT_EQ(readAudio(copy).frames(), in.frames()) << ext;
+    fs::remove(copy);
+  }
+  // A format that must seek back in its file is refused before the FIFO is
+  // opened: no reader needed, nothing written.
+  for (const char* name : {"fifo.wav", "fifo.mp3", "fifo.aiff", "fifo"}) {
+    const fs::path fifo = dir / name;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const Outcome r = run({"render", (dir / "in.wav").string(), fifo.string()});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << ": " << r.err;
+    EXPECT_NE(r.err.find("not a FIFO; a FIFO takes .au, .flac, .ogg or .opus"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+  }
+  // A reader that goes away early: every write fails alike, whichever thread
+  // makes it, with the reason.
+  writeAudio(dir / "long.wav", tone(48000, 2, 480000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  for (const char* ext : {"au", "flac", "ogg", "opus"}) {
+    const fs::path fifo = dir / (std::string("early.") + ext);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::thread reader([&fifo] {
+      const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[100];
+      EXPECT_GT(::read(fd, buffer, sizeof buffer), 0);
+      close(fd);
+    });
+    const Outcome r = run({"render", (dir / "long.wav").string(), fifo.string()});
+    reader.join();
+    EXPECT_EQ(r.status, 1) << ext << " (-1: ended by a signal)";
+    EXPECT_EQ(r.err, "auhost render: cannot write " + fifo.string() + ": Broken pipe\n") << ext;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << ext;
+  }
+  for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(Auhost, AudioWrittenToStandardOutputIsNotFollowedByTheLineSayingSo) {
+  const Audio in = tone(22050, 2, 3000);
+  writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  // A pipe for standard output, and an output that names it by extension.
+  stdoutTo = dir / "stdout";
+  FifoReader reader(stdoutTo);
+  fs::create_symlink("/dev/stdout", dir / "out.au");
+  const Outcome r = run({"render", (dir / "in.wav").string(), (dir / "out.au").string()});
+  std::ofstream(dir / "got.au", std::ios::binary) << reader.stop();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_fifo(stdoutTo));
+  const Audio out = readAudio(dir / "got.au");
+  EXPECT_EQ(out.frames(), in.frames());
+  EXPECT_EQ(slurp(dir / "got.au").find("auhost: wrote"), std::string::npos);
+}
+
+TEST_F(Auhost, ADeviceIsWrittenInPlaceWithEveryWriteChecked) {
+  // Nodes of the system's null and full devices, in the test's own folder:
+  // as root only.
+  if (mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod((dir / "full.mp3").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes (" << std::strerror(errno) << "); needs root";
+  writeAudio(dir / "in.wav", tone(44100, 2, 44100), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  Outcome r = run({"render", (dir / "in.wav").string(), (dir / "null").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file(dir / "null"));
+  r = run({"render", (dir / "in.wav").string(), (dir / "full.mp3").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "auhost render: cannot write " + (dir / "full.mp3").string() +
+                       ": No space left on device\n");
+  EXPECT_TRUE(fs::is_character_file(dir / "full.mp3"));
+  // A folder is refused before anything is rendered.
+  fs::create_directories(dir / "folder.wav");
+  r = run({"render", (dir / "in.wav").string(), (dir / "folder.wav").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "auhost render: cannot write " + (dir / "folder.wav").string() + ": Is a directory\n");
+  EXPECT_EQ(others({"in.wav", "null", "full.mp3", "folder.wav"}), std::vector<std::string>{});
+}
+
+TEST_F(Auhost, AnMpegDecodersOwnNotesOnADamagedFileStayOffStandardError) {
+  // Ten seconds of MP3 with garbage in the middle: the decoder complains as
+  // it reads there, long after the file was opened.
+  writeAudio(dir / "in.mp3", tone(44100, 2, 441000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  std::string bytes = slurp(dir / "in.mp3");
+  ASSERT_GT(bytes.size(), 50000u);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] ^= '\x55';
+  std::ofstream(dir / "in.mp3", std::ios::binary) << bytes;
+  const Outcome r = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
+  // Whether the decoder recovers or gives up, only auhost's own line, if any.
+  if (r.status == 0) {
+    EXPECT_EQ(r.err, "");
+  } else {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("auhost render: cannot read " + (dir / "in.mp3").string() + ": ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+
+  // On a terminal, auhost's progress reaches it while the notes do not.
+  Terminal terminal;
+  stderrTo = terminal.slave();
+  ASSERT_FALSE(stderrTo.empty());
+  const Outcome t = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
+  std::string shown = terminal.stop();
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  EXPECT_EQ(t.status, r.status);
+  // Every step before the damage half way.
+  for (int percent = 0; percent <= 40; ++percent) {
+    char step[32];
+    std::snprintf(step, sizeof step, "auhost: rendering %3d%%\n", percent);
+    EXPECT_NE(shown.find(step), std::string::npos) << step << " not in " << shown;
+  }
+  for (const char* line : {"Note:", "Warning:", "error:", "mpg123", "resync"})
+    EXPECT_EQ(shown.find(line), std::string::npos) << line << " in " << shown;
 }
