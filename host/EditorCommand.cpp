@@ -215,7 +215,8 @@ int writePicture(Session& session, const EditorOptions& o) {
   if (picture.width() == 0 || picture.height() == 0)
     throw std::runtime_error("the picture of " + pixels +
                              " is too large: there is not memory enough to draw it");
-  if (!picture.writePNG(*o.png)) throw std::runtime_error("cannot write " + *o.png);
+  if (std::string why; !picture.writePNG(*o.png, &why))
+    throw std::runtime_error("cannot write " + *o.png + ": " + why);
   std::printf("auhost: wrote %s\n", o.png->c_str());
   return 0;
 }

@@ -49,7 +49,8 @@
   X(cairo_surface_destroy)               \
   X(cairo_surface_flush)                 \
   X(cairo_surface_status)                \
-  X(cairo_surface_write_to_png)          \
+  X(cairo_status_to_string)              \
+  X(cairo_surface_write_to_png_stream)   \
   X(cairo_transform)                     \
   X(cairo_translate)
 

@@ -1,7 +1,9 @@
 #include "platform/graphics/Bitmap.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dl/Cairo.h"
@@ -62,9 +64,42 @@ Bitmap::Pixel Bitmap::pixelAtPoint(double x, double y) const {
   return pixel(static_cast<int>(std::floor(x * scale_)), static_cast<int>(std::floor(y * scale_)));
 }
 
-bool Bitmap::writePNG(const std::string& path) const {
-  if (width_ == 0 || height_ == 0) return false;
-  return dl::cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+namespace {
+// Where the PNG encoder's bytes go, with the first write error kept: Cairo's
+// own file writer answers only that writing failed, not why.
+struct PngFile {
+  std::FILE* file = nullptr;
+  int error = 0;
+};
+
+cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<PngFile*>(closure);
+  if (std::fwrite(data, 1, length, out->file) == length) return CAIRO_STATUS_SUCCESS;
+  if (out->error == 0) out->error = errno != 0 ? errno : EIO;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+}  // namespace
+
+bool Bitmap::writePNG(const std::string& path, std::string* why) const {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (width_ == 0 || height_ == 0) return fail("the picture is empty");
+  PngFile out;
+  out.file = std::fopen(path.c_str(), "wb");
+  if (!out.file) return fail(std::strerror(errno));
+  errno = 0;
+  const cairo_status_t status =
+      dl::cairo_surface_write_to_png_stream(surface_.get(), writePngBytes, &out);
+  // Buffered bytes reach the file only here: a full disk may show first now.
+  errno = 0;
+  const bool flushed = std::fflush(out.file) == 0;
+  if (!flushed && out.error == 0) out.error = errno != 0 ? errno : EIO;
+  if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
+  if (out.error != 0) return fail(std::strerror(out.error));
+  if (status != CAIRO_STATUS_SUCCESS) return fail(dl::cairo_status_to_string(status));
+  return true;
 }
 
 }  // namespace gfx

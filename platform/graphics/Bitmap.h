@@ -42,8 +42,10 @@ class Bitmap {
   // The pixel under a point given in points (scaled, floored).
   Pixel pixelAtPoint(double x, double y) const;
 
-  // False when the file cannot be written.
-  bool writePNG(const std::string& path) const;
+  // False when the file cannot be written; `why`, when given, then says why
+  // in the system's words ("No such file or directory", "No space left on
+  // device") or that the bitmap is empty.
+  bool writePNG(const std::string& path, std::string* why = nullptr) const;
 
   cairo_surface_t* surface() const { return surface_.get(); }
 

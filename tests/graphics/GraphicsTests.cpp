@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -417,7 +418,15 @@ TEST(Bitmap, ImageAtAPixelScaleAndItsPng) {
   EXPECT_EQ(cairo_image_surface_get_width(read), 20);
   EXPECT_EQ(cairo_image_surface_get_height(read), 10);
   cairo_surface_destroy(read);
-  EXPECT_FALSE(b.writePNG("/nonexistent-dir/x.png"));
+  std::string why;
+  EXPECT_FALSE(b.writePNG("/nonexistent-dir/x.png", &why));
+  EXPECT_EQ(why, "No such file or directory");
+  // A full disk shows when the buffered bytes are written.
+  if (std::FILE* full = std::fopen("/dev/full", "wb")) {
+    std::fclose(full);
+    EXPECT_FALSE(b.writePNG("/dev/full", &why));
+    EXPECT_EQ(why, "No space left on device");
+  }
 }
 
 TEST(Bitmap, SizesCairoCannotHoldGiveAnEmptyBitmap) {

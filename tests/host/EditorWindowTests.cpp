@@ -503,3 +503,23 @@ TEST_F(EditorWindow, APictureTooLargeToDrawIsRefusedBeforeItIsDrawn) {
     EXPECT_FALSE(fs::exists(png)) << what;
   }
 }
+
+TEST_F(EditorWindow, APictureThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    fs::path png;
+    std::string says;
+  };
+  std::vector<Case> cases = {
+      {dir / "no" / "e.png",
+       "cannot write " + (dir / "no" / "e.png").string() + ": No such file or directory"}};
+  if (fs::exists("/dev/full"))
+    cases.push_back({"/dev/full", "cannot write /dev/full: No space left on device"});
+  for (const Case& c : cases) {
+    Host host(dir, {"editor", "--png", c.png.string(), "--size", "40x40"},
+              {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(host.waitForExit(), 1) << host.err();
+    const auto lines = linesOf(host.err());
+    ASSERT_EQ(lines.size(), 1u) << host.err();
+    EXPECT_EQ(lines[0], "auhost editor: " + c.says);
+  }
+}
