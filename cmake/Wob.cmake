@@ -11,9 +11,11 @@ function(wob_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
   if("address" IN_LIST WOB_SANITIZE)
-    # System-library leaks at exit (fonts, D-Bus) are not ours to report.
+    # System-library leaks at exit (fonts, D-Bus, a failed encoder) are not
+    # ours to report; nor is the table of them, which would follow a program's
+    # own last line on standard error.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+                 "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   endif()
   if("thread" IN_LIST WOB_SANITIZE)
     # Races inside system libraries (fontconfig under Pango) are not ours.
