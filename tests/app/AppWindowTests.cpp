@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Environment.h"
 #include "tests/support/Xvfb.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
@@ -35,19 +36,7 @@ class Program {
   // removing it, and standard error written to a file when one is named.
   explicit Program(const std::vector<std::string>& changes = {},
                    const std::string& errorFile = {}) {
-    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      // Under LeakSanitizer the report of suppressed system-library leaks
-      // would follow the program's own message on standard error.
-      if (nameOf(entry) == "LSAN_OPTIONS") entry += ":print_suppressions=0";
-      bool changed = false;
-      for (const auto& c : changes) changed = changed || nameOf(c) == nameOf(entry);
-      if (!changed) env.push_back(entry);
-    }
-    for (const auto& c : changes)
-      if (c.find('=') != std::string::npos) env.push_back(c);
+    std::vector<std::string> env = test::environmentWith(changes);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Environment.h"
 #include "tests/support/Xvfb.h"
 
 extern char** environ;
@@ -80,18 +81,7 @@ class Host {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     // `env` entries "NAME=VALUE" replace NAME, a bare "NAME" removes it.
-    auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      // Under LeakSanitizer the report of suppressed system-library leaks
-      // would follow the program's own messages on standard error.
-      if (nameOf(entry) == "LSAN_OPTIONS") entry += ":print_suppressions=0";
-      bool replaced = false;
-      for (const auto& o : env) replaced = replaced || nameOf(o) == nameOf(entry);
-      if (!replaced) env_.push_back(entry);
-    }
-    for (auto& e : env)
-      if (e.find('=') != std::string::npos) env_.push_back(std::move(e));
+    env_ = test::environmentWith(env);
     std::vector<char*> envp;
     for (auto& e : env_) envp.push_back(e.data());
     envp.push_back(nullptr);
