@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "host/FrameRing.h"
+#include "host/Stderr.h"
 
 namespace auhost {
 namespace {
@@ -199,45 +200,16 @@ void unregisterPending() {
   }
 }
 
-// The process's standard error goes to /dev/null for its lifetime: libmpg123
-// prints notes about a damaged MPEG stream there itself, and libsndfile
-// offers no way to quiet it. auhost's own messages meanwhile go through
-// standardErrorFd(), which still reaches the terminal.
-class LibraryChatterMuted {
- public:
-  LibraryChatterMuted() : lock_(mutex()) {
-    std::fflush(stderr);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    muted_ = standardErrorFd() >= 0 && null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
-    if (null >= 0) ::close(null);
-  }
-  ~LibraryChatterMuted() {
-    if (!muted_) return;
-    std::fflush(stderr);
-    ::dup2(standardErrorFd(), STDERR_FILENO);
-  }
-  LibraryChatterMuted(const LibraryChatterMuted&) = delete;
-  LibraryChatterMuted& operator=(const LibraryChatterMuted&) = delete;
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex m;  // one muting at a time, each restoring what it found
-    return m;
-  }
-  std::unique_lock<std::mutex> lock_;
-  bool muted_ = false;
-};
-
 // A file's frames, as libsndfile decodes them, for the file thread of a ring;
 // looping, it goes back to the start at the end of the file, as long as the
 // file holds any frames.
 class FileReader final : public RingReader {
  public:
-  FileReader(SNDFILE* file, int channels, std::string path, bool chatters, bool loop = false)
+  FileReader(SNDFILE* file, const SF_INFO& info, std::string path, bool loop = false)
       : file_(file),
-        channels_(channels),
+        channels_(info.channels),
         path_(std::move(path)),
-        chatters_(chatters),
+        chatters_((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loop_(loop) {}
   ~FileReader() override { sf_close(file_); }
   FileReader(const FileReader&) = delete;
@@ -248,7 +220,8 @@ class FileReader final : public RingReader {
     std::size_t done = 0;
     for (;;) {
       const auto want = static_cast<sf_count_t>(frames - done);
-      std::optional<LibraryChatterMuted> muted;
+      // libmpg123 prints notes about a damaged stream itself.
+      std::optional<StderrMuted> muted;
       if (chatters_) muted.emplace();
       const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
       muted.reset();
@@ -282,9 +255,7 @@ class FileReader final : public RingReader {
 class FileSource final : public Source {
  public:
   FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
-      : info_(info),
-        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path),
-                                           (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)) {}
+      : info_(info), ring_(std::make_unique<FileReader>(file, info, std::move(path))) {}
   double sampleRate() const override { return info_.samplerate; }
   uint64_t frameCount() const override {
     return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
@@ -342,12 +313,6 @@ class DemoSource final : public Source {
 
 }  // namespace
 
-int standardErrorFd() {
-  // Taken before standard error is first muted: every muting asks for it.
-  static const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  return fd;
-}
-
 namespace {
 
 // Opens an input file, or throws with a one-line reason why it cannot be used.
@@ -367,7 +332,7 @@ SNDFILE* openInput(const std::string& path, SF_INFO& info) {
   SNDFILE* file = nullptr;
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
-    const LibraryChatterMuted muted;
+    const StderrMuted muted;
     file = sf_open(path.c_str(), SFM_READ, &info);
   }
   if (!file) {
@@ -444,9 +409,7 @@ class StreamedLoop final : public LoopSource {
  public:
   StreamedLoop(SNDFILE* file, const SF_INFO& info, std::string path)
       : rate_(info.samplerate),
-        ring_(std::make_unique<FileReader>(file, info.channels, std::move(path),
-                                           (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG,
-                                           true),
+        ring_(std::make_unique<FileReader>(file, info, std::move(path), true),
               std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate))) {
     held_ = ring_.awaitFull();
     if (std::string error = ring_.readError(); !error.empty()) throw std::runtime_error(error);

@@ -65,12 +65,6 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 // The whole of a source held in memory, looped (the demo signal).
 std::unique_ptr<LoopSource> holdLoop(Source& source);
 
-// Standard error as the process had it first. While a file source reads,
-// the process's standard error is now and then sent to /dev/null (an MPEG
-// decoder prints its own notes there); a message printed meanwhile goes here.
-// -1 when there was none.
-int standardErrorFd();
-
 // Writes stereo frames into a temporary file beside `path`, which becomes
 // `path` only on commit(); dropped without commit, or when a signal whose
 // default action ends the process ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,

@@ -1,7 +1,6 @@
 // auhost editor: shows the effect's editor in a window while the unit plays a
 // looped signal on the sound device, or draws the editor into a PNG.
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "host/Commands.h"
 #include "host/Playback.h"
 #include "host/Session.h"
+#include "host/Stderr.h"
 #include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
@@ -270,32 +270,6 @@ class TempoPrinter {
   au::ObserverToken token_;
 };
 
-// Keeps the messages that sound and display libraries print to standard error
-// while they probe for devices (ALSA, PulseAudio, SDL) off the terminal for
-// its lifetime; auhost reports what matters itself, in one line.
-class QuietStderr {
- public:
-  QuietStderr() {
-    std::fflush(stderr);
-    saved_ = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStderr() {
-    std::fflush(stderr);
-    if (saved_ >= 0) {
-      dup2(saved_, STDERR_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 int showWindow(Session& session, const EditorOptions& o) {
   // A file plays from the disk, read ahead on a thread of its own.
   std::unique_ptr<LoopSource> loop = o.input ? openFileLoop(*o.input) : holdLoop(*makeDemoSource());
@@ -317,7 +291,7 @@ int showWindow(Session& session, const EditorOptions& o) {
   ui::Window::addCloseObserver([](ui::Window&) { ui::RunLoop::main().stop(); });
   std::string displayError;
   {
-    QuietStderr quiet;
+    const StderrMuted quiet;  // sound and display libraries probing for devices
     try {
       window->makeKeyAndOrderFront();
     } catch (const ui::NoDisplayError& e) {
@@ -335,7 +309,7 @@ int showWindow(Session& session, const EditorOptions& o) {
   Playback playback(unit, std::move(loop), o.unit.tempo);
   bool playing = false;
   {
-    QuietStderr quiet;
+    const StderrMuted quiet;  // sound and display libraries probing for devices
     playing = playback.start();
   }
   if (!playing)
@@ -343,15 +317,17 @@ int showWindow(Session& session, const EditorOptions& o) {
                  playback.error().c_str());
 
   // A failed render is reported from the main thread; a file that fails to
-  // read as it plays ends the program.
+  // read as it plays ends the program. Both reach the terminal even while the
+  // file thread keeps a decoder's notes off it.
   int exitStatus = 0;
   auto watch = ui::Timer::scheduledTimerWithTimeInterval(
       kWatchInterval, true, [&playback, &exitStatus](ui::Timer&) {
         if (const int status = playback.takeRenderFailure())
-          std::fprintf(stderr, "auhost editor: the unit failed to render (status %d)\n", status);
+          dprintf(standardErrorFd(), "auhost editor: the unit failed to render (status %d)\n",
+                  status);
         if (exitStatus == 0) {
           if (const std::string error = playback.readError(); !error.empty()) {
-            std::fprintf(stderr, "auhost editor: %s\n", error.c_str());
+            dprintf(standardErrorFd(), "auhost editor: %s\n", error.c_str());
             exitStatus = 1;
             ui::RunLoop::main().stop();
           }

@@ -14,6 +14,7 @@
 #include "host/AudioFile.h"
 #include "host/Commands.h"
 #include "host/Session.h"
+#include "host/Stderr.h"
 #include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Parameter.h"
