@@ -112,11 +112,7 @@ uint32_t FrameRing::read(float* left, float* right, uint32_t frames) {
   while (done < frames) {
     const auto want = static_cast<uint32_t>(std::min<std::size_t>(frames - done, capacity_));
     const uint32_t n = awaitInput(want);
-    copyOut(renderedHere_, n, left + done, right + done);
-    renderedHere_ += n;
-    rendered_.store(renderedHere_);
-    drained_.store(renderedHere_);
-    nudgeFileThread();
+    readOut(left + done, right + done, n);
     done += n;
     if (n < want) break;
   }
@@ -127,12 +123,16 @@ uint32_t FrameRing::readNow(float* left, float* right, uint32_t frames) noexcept
   const uint64_t held = filled_.load() - renderedHere_;
   const auto n = static_cast<uint32_t>(
       std::min<uint64_t>({uint64_t{frames}, held, static_cast<uint64_t>(capacity_)}));
+  readOut(left, right, n);
+  return n;
+}
+
+void FrameRing::readOut(float* left, float* right, uint32_t n) {
   copyOut(renderedHere_, n, left, right);
   renderedHere_ += n;
   rendered_.store(renderedHere_);
   drained_.store(renderedHere_);
   nudgeFileThread();
-  return n;
 }
 
 std::size_t FrameRing::awaitFull() {

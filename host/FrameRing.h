@@ -174,6 +174,8 @@ class FrameRing {
   void throwIfWriteFailed() const;
   // Copies between ring frames [at, at + n) and two plain arrays.
   void copyOut(uint64_t at, std::size_t n, float* left, float* right) const;
+  // [render thread] Copies the next `n` input frames out and lets them go.
+  void readOut(float* left, float* right, uint32_t n);
   void copyIn(uint64_t at, std::size_t n, const float* left, const float* right);
 
   const std::size_t capacity_;
