@@ -41,6 +41,18 @@ struct Rect {
 
   Rect standardized() const { return {minX(), minY(), width(), height()}; }
   bool isEmpty() const { return size.width == 0 || size.height == 0; }
+  // Whether `inner` lies wholly inside this rectangle.
+  bool contains(const Rect& inner) const {
+    return inner.minX() >= minX() && inner.maxX() <= maxX() && inner.minY() >= minY() &&
+           inner.maxY() <= maxY();
+  }
+  // The part both rectangles cover; empty (all zero) when they do not overlap.
+  Rect intersection(const Rect& other) const {
+    const double x0 = std::fmax(minX(), other.minX()), x1 = std::fmin(maxX(), other.maxX());
+    const double y0 = std::fmax(minY(), other.minY()), y1 = std::fmin(maxY(), other.maxY());
+    if (!(x1 > x0) || !(y1 > y0)) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
 
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

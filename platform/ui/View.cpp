@@ -26,15 +26,6 @@ gfx::Rect mapRect(const gfx::Transform& t, const gfx::Rect& r) {
   return {std::min(p1.x, p2.x), std::min(p1.y, p2.y), std::abs(p2.x - p1.x), std::abs(p2.y - p1.y)};
 }
 
-// The common part of two standardised rectangles (empty when they do not
-// overlap).
-gfx::Rect intersection(const gfx::Rect& a, const gfx::Rect& b) {
-  const double x0 = std::max(a.minX(), b.minX()), x1 = std::min(a.maxX(), b.maxX());
-  const double y0 = std::max(a.minY(), b.minY()), y1 = std::min(a.maxY(), b.maxY());
-  if (!(x1 > x0) || !(y1 > y0)) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 }  // namespace
 
 gfx::Point Event::locationInView(const View& view) const {
@@ -267,7 +258,7 @@ void View::invalidateInWindow(const gfx::Rect& rect) const {
   // ancestors'.
   gfx::Rect r = rect.standardized();
   for (const View* v = this; v; v = v->superview_) {
-    r = intersection(r, v->bounds().standardized());
+    r = r.intersection(v->bounds());
     if (r.isEmpty()) return;
     r = mapRect(toSuperview(*v), r);
   }

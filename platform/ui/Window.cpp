@@ -503,14 +503,10 @@ void Window::setNeedsDisplayInRect(const gfx::Rect& rect) {
   if (!(r.width() > 0) || !(r.height() > 0) || r.maxX() <= 0 || r.maxY() <= 0 ||
       r.minX() >= contentSize_.width || r.minY() >= totalHeight)
     return;
-  auto contains = [](const gfx::Rect& outer, const gfx::Rect& inner) {
-    return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() &&
-           inner.minY() >= outer.minY() && inner.maxY() <= outer.maxY();
-  };
   for (const auto& d : dirtyRects_)
-    if (contains(d, r)) return;
+    if (d.contains(r)) return;
   dirtyRects_.erase(std::remove_if(dirtyRects_.begin(), dirtyRects_.end(),
-                                   [&](const gfx::Rect& d) { return contains(r, d); }),
+                                   [&](const gfx::Rect& d) { return r.contains(d); }),
                     dirtyRects_.end());
   dirtyRects_.push_back(r);
   needsDisplay_ = true;
@@ -577,11 +573,6 @@ std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects, double sc
   return out;
 }
 
-int pixelsFor(double points, double scale) {
-  const double n = std::ceil(points * scale);
-  return n > 0 ? static_cast<int>(n) : 0;
-}
-
 }  // namespace
 
 std::shared_ptr<gfx::Image> Window::windowImage() {
@@ -632,8 +623,8 @@ void Window::displayIfNeeded() {
   layoutViews();
   if (!needsDisplay_ || !visible_) return;
   const double totalHeight = contentSize_.height + menuBarHeight();
-  const int width = pixelsFor(contentSize_.width, scale_);
-  const int height = pixelsFor(totalHeight, scale_);
+  const auto width = static_cast<int>(gfx::Bitmap::pixelsFor(contentSize_.width, scale_));
+  const auto height = static_cast<int>(gfx::Bitmap::pixelsFor(totalHeight, scale_));
   const bool whole = needsFullDisplay_ || displayed_.width() != width ||
                      displayed_.height() != height || displayed_.scale() != scale_;
   const auto rects = whole ? std::vector<PixelRect>{}
