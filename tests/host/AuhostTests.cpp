@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestFolder.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -172,13 +174,7 @@ Audio tone(int rate, int channels, int frames) {
 }
 
 struct Auhost : ::testing::Test {
-  Auhost()
-      : dir(fs::temp_directory_path() /
-            ("auhost_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  Auhost() : dir(test::freshFolder("auhost_test")) {}
   ~Auhost() override { fs::remove_all(dir); }
 
   // Starts auhost with its output and errors going to files in the folder

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestFolder.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Xvfb.h"
 
@@ -138,13 +139,7 @@ class Host {
 };
 
 struct EditorWindow : ::testing::Test {
-  EditorWindow()
-      : dir(fs::temp_directory_path() /
-            ("auhost_editor_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  EditorWindow() : dir(test::freshFolder("auhost_editor")) {}
   ~EditorWindow() override { fs::remove_all(dir); }
   fs::path dir;
 };

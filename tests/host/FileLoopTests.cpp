@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/AudioFile.h"
+#include "tests/support/TestFolder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -104,13 +105,7 @@ void expectRepeats(const Signal& played, const Signal& whole, const std::string&
 }
 
 struct FileLoop : ::testing::Test {
-  FileLoop()
-      : dir(fs::temp_directory_path() /
-            ("file_loop_test_" + std::to_string(getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  FileLoop() : dir(test::freshFolder("file_loop_test")) {}
   ~FileLoop() override { fs::remove_all(dir); }
 
   // A pipe at `name` that a thread fills with the bytes of `from` (less
