@@ -13,55 +13,35 @@ Button::Button(const gfx::Rect& frame) : Control(frame) {}
 Button::~Button() = default;
 
 void Button::setButtonType(ButtonType type) {
-  if (type_ == type) return;
-  type_ = type;
-  setNeedsDisplay(true);
+  setDisplayed(type_, type);
 }
 void Button::setBezelStyle(BezelStyle style) {
-  if (bezelStyle_ == style) return;
-  bezelStyle_ = style;
-  setNeedsDisplay(true);
+  setDisplayed(bezelStyle_, style);
 }
 void Button::setBordered(bool bordered) {
-  if (bordered_ == bordered) return;
-  bordered_ = bordered;
-  setNeedsDisplay(true);
+  setDisplayed(bordered_, bordered);
 }
 void Button::setTitle(const std::string& title) {
-  if (title_ == title) return;
-  title_ = title;
-  setNeedsDisplay(true);
+  setDisplayed(title_, title);
 }
 void Button::setFont(std::shared_ptr<Font> font) {
-  if (font_ == font) return;
-  font_ = std::move(font);
-  setNeedsDisplay(true);
+  setDisplayed(font_, std::move(font));
 }
 void Button::setImage(std::shared_ptr<gfx::Image> image) {
-  if (image_ == image) return;
-  image_ = std::move(image);
-  setNeedsDisplay(true);
+  setDisplayed(image_, std::move(image));
 }
 void Button::setAlternateImage(std::shared_ptr<gfx::Image> image) {
-  if (alternateImage_ == image) return;
-  alternateImage_ = std::move(image);
-  setNeedsDisplay(true);
+  setDisplayed(alternateImage_, std::move(image));
 }
 void Button::setImagePosition(ImagePosition position) {
-  if (imagePosition_ == position) return;
-  imagePosition_ = position;
-  setNeedsDisplay(true);
+  setDisplayed(imagePosition_, position);
 }
 void Button::setImageScaling(ImageScaling scaling) {
-  if (imageScaling_ == scaling) return;
-  imageScaling_ = scaling;
-  setNeedsDisplay(true);
+  setDisplayed(imageScaling_, scaling);
 }
 
 void Button::setState(int state) {
-  if (state_ == state) return;
-  state_ = state;
-  setNeedsDisplay(true);
+  setDisplayed(state_, state);
 }
 
 void Button::performClick() {

@@ -15,15 +15,11 @@ std::shared_ptr<ImageView> ImageView::imageViewWithImage(std::shared_ptr<gfx::Im
 }
 
 void ImageView::setImage(std::shared_ptr<gfx::Image> image) {
-  if (image_ == image) return;
-  image_ = std::move(image);
-  setNeedsDisplay(true);
+  setDisplayed(image_, std::move(image));
 }
 
 void ImageView::setImageScaling(ImageScaling scaling) {
-  if (scaling_ == scaling) return;
-  scaling_ = scaling;
-  setNeedsDisplay(true);
+  setDisplayed(scaling_, scaling);
 }
 
 gfx::Rect ImageView::imageRect(const gfx::Size& imageSize, const gfx::Rect& bounds,

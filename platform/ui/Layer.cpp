@@ -92,15 +92,11 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::setBounds(const gfx::Rect& bounds) {
-  if (bounds_ == bounds) return;
-  bounds_ = bounds;
-  changed();
+  set(bounds_, bounds);
 }
 
 void Layer::setPosition(const gfx::Point& position) {
-  if (position_ == position) return;
-  position_ = position;
-  changed();
+  set(position_, position);
 }
 
 gfx::Rect Layer::frame() const {
@@ -119,33 +115,23 @@ void Layer::setFrame(const gfx::Rect& frame) {
 }
 
 void Layer::setTransform(const Transform3D& transform) {
-  if (transform_ == transform) return;
-  transform_ = transform;
-  changed();
+  set(transform_, transform);
 }
 
 void Layer::setContents(std::shared_ptr<const gfx::Bitmap> contents) {
-  if (contents_ == contents) return;
-  contents_ = std::move(contents);
-  changed();
+  set(contents_, std::move(contents));
 }
 
 void Layer::setBackgroundColor(std::optional<gfx::Color> color) {
-  if (backgroundColor_ == color) return;
-  backgroundColor_ = color;
-  changed();
+  set(backgroundColor_, color);
 }
 
 void Layer::setOpacity(float opacity) {
-  if (opacity_ == opacity) return;
-  opacity_ = opacity;
-  changed();
+  set(opacity_, opacity);
 }
 
 void Layer::setHidden(bool hidden) {
-  if (hidden_ == hidden) return;
-  hidden_ = hidden;
-  changed();
+  set(hidden_, hidden);
 }
 
 void Layer::changed() {

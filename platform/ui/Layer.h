@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -112,6 +113,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
  private:
   friend class View;
   void changed();
+  // Sets a property, telling of the change only when the value changes.
+  template <class T, class V>
+  void set(T& property, V&& value) {
+    if (property == value) return;
+    property = std::forward<V>(value);
+    changed();
+  }
 
   std::vector<std::shared_ptr<Layer>> sublayers_;
   Layer* superlayer_ = nullptr;

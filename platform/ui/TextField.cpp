@@ -154,10 +154,7 @@ std::shared_ptr<TextField> TextField::textFieldWithString(const std::string& tex
 }
 
 void TextField::setStringValue(const std::string& text) {
-  if (text_ != text) {
-    text_ = text;
-    setNeedsDisplay(true);
-  }
+  setDisplayed(text_, text);
   if (editor_) editor_->setSelectedRange({text_.size(), 0});
 }
 
@@ -166,34 +163,22 @@ double TextField::doubleValue() const {
 }
 
 void TextField::setAlignment(TextAlignment alignment) {
-  if (alignment_ == alignment) return;
-  alignment_ = alignment;
-  setNeedsDisplay(true);
+  setDisplayed(alignment_, alignment);
 }
 void TextField::setTextColor(const gfx::Color& color) {
-  if (textColor_ == color) return;
-  textColor_ = color;
-  setNeedsDisplay(true);
+  setDisplayed(textColor_, color);
 }
 void TextField::setBackgroundColor(const gfx::Color& color) {
-  if (backgroundColor_ == color) return;
-  backgroundColor_ = color;
-  setNeedsDisplay(true);
+  setDisplayed(backgroundColor_, color);
 }
 void TextField::setDrawsBackground(bool draws) {
-  if (drawsBackground_ == draws) return;
-  drawsBackground_ = draws;
-  setNeedsDisplay(true);
+  setDisplayed(drawsBackground_, draws);
 }
 void TextField::setBezeled(bool bezeled) {
-  if (bezeled_ == bezeled) return;
-  bezeled_ = bezeled;
-  setNeedsDisplay(true);
+  setDisplayed(bezeled_, bezeled);
 }
 void TextField::setBordered(bool bordered) {
-  if (bordered_ == bordered) return;
-  bordered_ = bordered;
-  setNeedsDisplay(true);
+  setDisplayed(bordered_, bordered);
 }
 
 void TextField::setEditable(bool editable) {
@@ -211,9 +196,7 @@ void TextField::setSelectable(bool selectable) {
 }
 
 void TextField::setFont(std::shared_ptr<Font> font) {
-  if (font_ == font) return;
-  font_ = std::move(font);
-  setNeedsDisplay(true);
+  setDisplayed(font_, std::move(font));
 }
 
 std::shared_ptr<Font> TextField::effectiveFont() const {

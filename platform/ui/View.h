@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -216,6 +217,16 @@ class View : public std::enable_shared_from_this<View> {
 
   // The controller whose view this is (set by ViewController::setView).
   ViewController* viewController() const { return controller_; }
+
+ protected:
+  // Sets a property the view draws, marking the view for display only when
+  // the value changes.
+  template <class T, class V>
+  void setDisplayed(T& property, V&& value) {
+    if (property == value) return;
+    property = std::forward<V>(value);
+    setNeedsDisplay(true);
+  }
 
  private:
   friend class ViewController;
