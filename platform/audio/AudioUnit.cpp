@@ -126,28 +126,15 @@ void AudioUnit::setFullStateForDocument(const std::optional<plist::Dictionary>& 
 }
 
 ObserverToken AudioUnit::tokenByAddingDocumentStateObserver(DocumentStateObserver observer) {
-  std::lock_guard lock(documentStateMutex_);
-  const uint64_t id = nextDocumentStateToken_++;
-  documentStateObservers_.push_back(
-      {id, std::make_shared<const DocumentStateObserver>(std::move(observer))});
-  return ObserverToken(id);
+  return documentStateObservers_.add(std::move(observer));
 }
 
 void AudioUnit::removeDocumentStateObserver(ObserverToken token) {
-  std::lock_guard lock(documentStateMutex_);
-  std::erase_if(documentStateObservers_,
-                [&](const DocumentStateRegistration& r) { return r.id == token.id_; });
+  documentStateObservers_.remove(token);
 }
 
 void AudioUnit::documentStateEntryDidChange(const std::string& key, const plist::Value& value) {
-  // Called outside the lock, so that an observer may add or remove observers.
-  std::vector<std::shared_ptr<const DocumentStateObserver>> snapshot;
-  {
-    std::lock_guard lock(documentStateMutex_);
-    for (const auto& r : documentStateObservers_) snapshot.push_back(r.observer);
-  }
-  for (const auto& o : snapshot)
-    if (*o) (*o)(key, value);
+  documentStateObservers_.notify(key, value);
 }
 
 bool AudioUnit::shouldBypassEffect() {

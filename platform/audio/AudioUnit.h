@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,14 +136,7 @@ class AudioUnit : public std::enable_shared_from_this<AudioUnit> {
   std::shared_ptr<Preset> currentPreset_;
   std::shared_ptr<ParameterTree> parameterTree_;
   std::shared_ptr<RenderGate> gate_;
-
-  struct DocumentStateRegistration {
-    uint64_t id;
-    std::shared_ptr<const DocumentStateObserver> observer;
-  };
-  std::mutex documentStateMutex_;
-  std::vector<DocumentStateRegistration> documentStateObservers_;
-  uint64_t nextDocumentStateToken_ = 1;
+  ObserverList<const std::string&, const plist::Value&> documentStateObservers_;
 };
 
 }  // namespace au

@@ -60,28 +60,15 @@ std::shared_ptr<Parameter> ParameterTree::parameterWithAddress(ParamAddress addr
 }
 
 ObserverToken ParameterTree::tokenByAddingParameterObserver(ParameterObserver observer) {
-  std::lock_guard lock(observersMutex_);
-  const uint64_t id = nextToken_++;
-  observers_.push_back({id, std::make_shared<const ParameterObserver>(std::move(observer))});
-  return ObserverToken(id);
+  return observers_.add(std::move(observer));
 }
 
 void ParameterTree::removeParameterObserver(ObserverToken token) {
-  std::lock_guard lock(observersMutex_);
-  std::erase_if(observers_, [&](const Registration& r) { return r.id == token.id_; });
+  observers_.remove(token);
 }
 
 void ParameterTree::notify(ParamAddress address, float value) {
-  // Call outside the lock so that an observer may add or remove observers.
-  std::vector<std::shared_ptr<const ParameterObserver>> snapshot;
-  {
-    std::lock_guard lock(observersMutex_);
-    if (observers_.empty()) return;
-    snapshot.reserve(observers_.size());
-    for (const auto& r : observers_) snapshot.push_back(r.observer);
-  }
-  for (const auto& o : snapshot)
-    if (*o) (*o)(address, value);
+  observers_.notify(address, value);
 }
 
 }  // namespace au

@@ -19,10 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/audio/Observers.h"
 
 namespace au {
 
@@ -52,21 +53,6 @@ using ValueProvider = std::function<float(Parameter& parameter)>;
 using StringFromValueCallback =
     std::function<std::string(Parameter& parameter, const float* value)>;
 using ParameterObserver = std::function<void(ParamAddress address, float value)>;
-
-// Opaque registration of a parameter observer; empty when it holds none.
-class ObserverToken {
- public:
-  ObserverToken() = default;
-  bool empty() const { return id_ == 0; }
-  explicit operator bool() const { return !empty(); }
-  friend bool operator==(const ObserverToken&, const ObserverToken&) = default;
-
- private:
-  friend class ParameterTree;
-  friend class AudioUnit;
-  explicit ObserverToken(uint64_t id) : id_(id) {}
-  uint64_t id_ = 0;
-};
 
 class Parameter {
  public:
@@ -144,13 +130,7 @@ class ParameterTree : public std::enable_shared_from_this<ParameterTree> {
   ValueProvider valueProvider_;
   StringFromValueCallback stringFromValue_;
 
-  struct Registration {
-    uint64_t id;
-    std::shared_ptr<const ParameterObserver> observer;
-  };
-  std::mutex observersMutex_;
-  std::vector<Registration> observers_;
-  uint64_t nextToken_ = 1;
+  ObserverList<ParamAddress, float> observers_;
 };
 
 }  // namespace au
