@@ -208,4 +208,11 @@ inline std::string difference(const gfx::Bitmap& shown, const gfx::Bitmap& full)
   return count ? std::to_string(count) + " pixels differ, " + first : std::string();
 }
 
+// The pixels the window's last display pass repainted.
+inline double repaintedArea(const ui::Window& window) {
+  double area = 0;
+  for (const auto& r : window.lastDisplayedRects()) area += r.width() * r.height();
+  return area;
+}
+
 }  // namespace redraw

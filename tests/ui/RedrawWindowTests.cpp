@@ -120,9 +120,7 @@ TEST_F(RedrawWindow, AfterEachPartialRepaintTheScreenShowsWhatAFullRedrawDraws) 
       ASSERT_EQ(redraw::difference(window.displayedBitmap(), window.snapshot()), "");
       ASSERT_EQ(screen.difference(id, window.displayedBitmap()), "");
       if (name != "open the menu" && name != "close the menu") {
-        double area = 0;
-        for (const auto& r : window.lastDisplayedRects()) area += r.width() * r.height();
-        EXPECT_LT(area, whole / 2);
+        EXPECT_LT(redraw::repaintedArea(window), whole / 2);
       }
     }
   }

@@ -117,9 +117,7 @@ TEST_F(Headless, EachDisplayPassLeavesWhatAFullRedrawDrawsPixelForPixel) {
     ASSERT_EQ(redraw::difference(window.displayedBitmap(), window.snapshot()), "");
     // Only the overlay coming and going repaints everything.
     if (name != "open the menu" && name != "close the menu") {
-      double area = 0;
-      for (const auto& r : window.lastDisplayedRects()) area += r.width() * r.height();
-      EXPECT_LT(area, whole / 2);
+      EXPECT_LT(redraw::repaintedArea(window), whole / 2);
     }
   }
 }
