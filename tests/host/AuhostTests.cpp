@@ -46,6 +46,15 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
+// Flips bits of `count` bytes from the middle of the file (which must be at
+// least `least` bytes long), as damage in transit would.
+void garbleMiddle(const fs::path& p, std::size_t least, std::size_t count, char mask) {
+  std::string bytes = slurp(p);
+  ASSERT_GT(bytes.size(), least);
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + count; ++i) bytes[i] ^= mask;
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
 struct Audio {
   int rate = 0, channels = 0, format = 0;
   std::vector<float> samples;  // interleaved
@@ -329,10 +338,7 @@ TEST_F(Auhost, AReadErrorHalfWayThroughALongFileEndsTheRenderWithItsReason) {
   // Ten seconds of FLAC, garbled in the middle: the decoder fails there,
   // long after the first blocks were rendered.
   writeAudio(dir / "in.flac", tone(44100, 2, 441000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-  std::string bytes = slurp(dir / "in.flac");
-  ASSERT_GT(bytes.size(), 10000u);
-  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= '\xff';
-  std::ofstream(dir / "in.flac", std::ios::binary) << bytes;
+  garbleMiddle(dir / "in.flac", 10000, 64, '\xff');
 
   const Outcome r = run({"render", (dir / "in.flac").string(), (dir / "out.wav").string()});
   EXPECT_EQ(r.status, 1);
@@ -728,10 +734,7 @@ TEST_F(Auhost, AnMpegDecodersOwnNotesOnADamagedFileStayOffStandardError) {
   // Ten seconds of MP3 with garbage in the middle: the decoder complains as
   // it reads there, long after the file was opened.
   writeAudio(dir / "in.mp3", tone(44100, 2, 441000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-  std::string bytes = slurp(dir / "in.mp3");
-  ASSERT_GT(bytes.size(), 50000u);
-  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i) bytes[i] ^= '\x55';
-  std::ofstream(dir / "in.mp3", std::ios::binary) << bytes;
+  garbleMiddle(dir / "in.mp3", 50000, 3000, '\x55');
   const Outcome r = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
   // Whether the decoder recovers or gives up, only auhost's own line, if any.
   if (r.status == 0) {
