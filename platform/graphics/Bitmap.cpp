@@ -92,10 +92,9 @@ bool Bitmap::writePNG(const std::string& path, std::string* why) const {
   errno = 0;
   const cairo_status_t status =
       dl::cairo_surface_write_to_png_stream(surface_.get(), writePngBytes, &out);
-  // Buffered bytes reach the file only here: a full disk may show first now.
+  // Buffered bytes reach the file only on closing: a full disk may show
+  // first there.
   errno = 0;
-  const bool flushed = std::fflush(out.file) == 0;
-  if (!flushed && out.error == 0) out.error = errno != 0 ? errno : EIO;
   if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
   if (out.error != 0) return fail(std::strerror(out.error));
   if (status != CAIRO_STATUS_SUCCESS) return fail(dl::cairo_status_to_string(status));
