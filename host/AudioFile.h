@@ -1,6 +1,5 @@
 #pragma once
-// Audio sources and the output file of auhost: stereo blocks in, stereo
-// blocks out, through libsndfile.
+// Audio sources of auhost: stereo blocks in, through libsndfile.
 
 #include <cstdint>
 #include <memory>
@@ -8,6 +7,8 @@
 #include <vector>
 
 namespace auhost {
+
+class FrameRing;
 
 // Delivers consecutive stereo frames, one channel per array.
 class Source {
@@ -17,6 +18,9 @@ class Source {
   virtual uint64_t frameCount() const = 0;  // total, for progress
   // Fills up to `frames` frames; answers how many (0 at the end). Throws on a read error.
   virtual uint32_t read(float* left, float* right, uint32_t frames) = 0;
+  // The ring a file thread reads the source ahead into, if it has one: a
+  // render can then take its blocks straight from there.
+  virtual FrameRing* readAheadRing() { return nullptr; }
 };
 
 // The sample rates auhost takes from a file, in Hz: what an audio file
@@ -64,74 +68,5 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 
 // The whole of a source held in memory, looped (the demo signal).
 std::unique_ptr<LoopSource> holdLoop(Source& source);
-
-// Writes stereo frames into a temporary file beside `path`, which becomes
-// `path` only on commit(); dropped without commit, or when a signal whose
-// default action ends the process ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE, SIGUSR1, ...), it leaves nothing behind (the signal then ends the
-// process as it would have). A write past the file-size limit fails (SIGXFSZ
-// is ignored meanwhile). A `path` that is a symbolic link is written through:
-// the file it points to is replaced, and the link stays. A replaced file
-// keeps its permission bits. An existing `path` that is no regular file (a
-// device, a FIFO) is written in place, a FIFO only in a format that streams
-// (.au, .flac, .ogg, .opus). Every write is checked, up to the data reaching
-// the disk. The frames come through a RenderStream. The format follows the
-// extension (.wav, .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there
-// is none or it is not known. With no frames at all the file is a valid one
-// of no frames. One output file at a time.
-class OutputFile {
- public:
-  // [main thread] Throws std::runtime_error when the file cannot be created.
-  OutputFile(const std::string& path, double sampleRate);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-
-  // [main thread] Once the stream into it has finished. Throws
-  // std::runtime_error, with the system's reason where there is one, when the
-  // file cannot be finished; the file it would replace then stays.
-  void commit();
-
- private:
-  friend class RenderStream;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
-
-// One render's frames on their way from a source into an output file. The
-// render thread takes each block of input, renders it where it lies and gives
-// it back; a file thread writes it out from the same memory. A file source
-// reads ahead on that same thread, so a block is never copied on the render
-// thread. Write errors surface at a later take() or at finish().
-class RenderStream {
- public:
-  struct Block {
-    float* left = nullptr;
-    float* right = nullptr;
-    uint32_t frames = 0;
-  };
-
-  // [main thread] Blocks of `blockFrames` frames (1 to 8192) from `source`
-  // into `output`, both of which outlive the stream. A file source is used
-  // up by it.
-  RenderStream(Source& source, OutputFile& output, uint32_t blockFrames);
-  ~RenderStream();
-  RenderStream(const RenderStream&) = delete;
-  RenderStream& operator=(const RenderStream&) = delete;
-
-  // [render thread] The next block of input in place: blockFrames frames,
-  // fewer at the end, none after it. Throws a read error, or a write error
-  // met so far.
-  Block take();
-  // [render thread] The block taken holds its output now.
-  void give();
-  // [render thread] After the last block: waits until the output has every
-  // frame; throws a write error.
-  void finish();
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-};
 
 }  // namespace auhost

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <optional>
 
-#include "host/AudioFile.h"
+#include "host/OutputFile.h"
 #include "host/Commands.h"
 #include "host/Session.h"
 #include "host/Stderr.h"

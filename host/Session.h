@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/AudioFile.h"
+#include "host/OutputFile.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Extension.h"
 

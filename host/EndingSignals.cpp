@@ -1,0 +1,101 @@
+#include "host/EndingSignals.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+namespace auhost {
+namespace {
+
+// The temporary file that an ending signal removes before the process ends.
+// The handler only reads these; they are written while the signals are
+// blocked.
+std::array<char, PATH_MAX> pendingPath{};
+std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
+std::array<struct sigaction, NSIG> previousActions{};
+std::array<bool, NSIG> actionTaken{};  // the action of this signal is ours
+
+extern "C" void removePendingAndEnd(int signal) {
+  if (hasPendingPath.load(std::memory_order_acquire)) ::unlink(pendingPath.data());
+  // The action was reset to the default on entry: raised again, the signal
+  // ends the process once this handler returns, with the usual status.
+  ::raise(signal);
+}
+
+}  // namespace
+
+bool isEndingSignal(int s) {
+  switch (s) {
+    case SIGHUP:
+    case SIGINT:
+    case SIGQUIT:
+    case SIGABRT:
+    case SIGUSR1:
+    case SIGUSR2:
+    case SIGPIPE:
+    case SIGALRM:
+    case SIGTERM:
+    case SIGXCPU:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+#ifdef SIGSTKFLT
+    case SIGSTKFLT:
+#endif
+#ifdef SIGPWR
+    case SIGPWR:
+#endif
+      return true;
+    default:
+      return s >= SIGRTMIN && s <= SIGRTMAX;
+  }
+}
+
+EndingSignalsBlocked::EndingSignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s = 1; s < NSIG; ++s)
+    if (isEndingSignal(s)) sigaddset(&set, s);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+EndingSignalsBlocked::~EndingSignalsBlocked() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void registerPending(const std::string& path) {
+  if (path.size() >= pendingPath.size()) return;
+  std::memcpy(pendingPath.data(), path.c_str(), path.size() + 1);
+  hasPendingPath.store(true, std::memory_order_release);
+  for (int s = 1; s < NSIG; ++s) {
+    if (!isEndingSignal(s) && s != SIGXFSZ) continue;
+    if (sigaction(s, nullptr, &previousActions[s]) != 0) continue;
+    if ((previousActions[s].sa_flags & SA_SIGINFO) || previousActions[s].sa_handler != SIG_DFL)
+      continue;
+    struct sigaction action {};
+    if (s == SIGXFSZ) {
+      action.sa_handler = SIG_IGN;
+    } else {
+      action.sa_handler = removePendingAndEnd;
+      action.sa_flags = SA_RESETHAND;
+    }
+    sigemptyset(&action.sa_mask);
+    actionTaken[s] = sigaction(s, &action, nullptr) == 0;
+  }
+}
+
+void unregisterPending() {
+  if (!hasPendingPath.load(std::memory_order_relaxed)) return;
+  hasPendingPath.store(false, std::memory_order_relaxed);
+  for (int s = 1; s < NSIG; ++s) {
+    if (!actionTaken[s]) continue;
+    sigaction(s, &previousActions[s], nullptr);
+    actionTaken[s] = false;
+  }
+}
+
+}  // namespace auhost

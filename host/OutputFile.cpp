@@ -1,0 +1,421 @@
+#include "host/OutputFile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+#include "host/EndingSignals.h"
+#include "host/FrameRing.h"
+#include "host/SndfileReason.h"
+
+namespace auhost {
+namespace {
+
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+// What auhost writes for an output path, by extension.
+struct OutputFormat {
+  const char* name = "WAV";  // for messages
+  int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  bool lossy = false;    // a fixed range: clip instead of wrapping
+  bool streams = false;  // written front to back, so a FIFO can take it
+  // The encoder writes nothing, not even its header, before the first frames.
+  bool headerWithFirstFrames = false;
+  // libsndfile writes a file of no frames that it reads back.
+  bool canBeEmpty = true;
+};
+
+OutputFormat formatForPath(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  if (ext == "aif" || ext == "aiff")
+    return {.name = "AIFF", .format = SF_FORMAT_AIFF | SF_FORMAT_FLOAT};
+  if (ext == "caf") return {.name = "CAF", .format = SF_FORMAT_CAF | SF_FORMAT_FLOAT};
+  if (ext == "au" || ext == "snd")
+    return {.name = "AU", .format = SF_FORMAT_AU | SF_FORMAT_FLOAT, .streams = true};
+  if (ext == "w64") return {.name = "W64", .format = SF_FORMAT_W64 | SF_FORMAT_FLOAT};
+  if (ext == "rf64") return {.name = "RF64", .format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT};
+  if (ext == "flac")
+    return {.name = "FLAC",
+            .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+            .lossy = true,
+            .streams = true,
+            .headerWithFirstFrames = true};
+  if (ext == "ogg" || ext == "oga")
+    return {.name = "Ogg Vorbis",
+            .format = SF_FORMAT_OGG | SF_FORMAT_VORBIS,
+            .lossy = true,
+            .streams = true};
+  if (ext == "opus")
+    return {.name = "Ogg Opus",
+            .format = SF_FORMAT_OGG | SF_FORMAT_OPUS,
+            .lossy = true,
+            .streams = true,
+            .canBeEmpty = false};
+  // Not to a FIFO: the encoder leaves room at the start for a summary it
+  // writes there last, and a reader takes the placeholder for the length.
+  if (ext == "mp3")
+    return {.name = "MP3",
+            .format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+            .lossy = true,
+            .headerWithFirstFrames = true};
+  return {};
+}
+
+// The file `path` names through any chain of symbolic links; a link to a file
+// not made yet names that file.
+std::filesystem::path linkTarget(const std::string& path) {
+  std::filesystem::path p(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return p;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  throw std::runtime_error("cannot write " + path + ": too many levels of symbolic links");
+}
+
+// The permission bits the output gets: those of the file it replaces, or the
+// usual ones for a new file.
+mode_t outputMode(const std::string& target) {
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    return existing.st_mode & 0777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+// The output file; a ring's file thread writes the frames into it. libsndfile
+// writes through the calls below, so the system's reason for a failed write
+// is known whatever the encoder makes of it.
+struct OutputFile::Impl final : RingWriter {
+  static constexpr std::size_t kSettleFrames = std::size_t{1} << 17;  // 1 MiB of float frames
+
+  std::string path;        // as given, for messages
+  std::string targetPath;  // the file it names, through links
+  std::string tempPath;    // empty when written directly
+  bool pipe = false;       // a FIFO or socket, written directly
+  OutputFormat format{};
+  SNDFILE* file = nullptr;
+  int fd = -1;
+  int ioError = 0;  // errno of the first read, write or seek of the file that failed
+  bool committed = false;
+  // SIGPIPE, ignored while a FIFO is written, and its action before.
+  bool pipeSignalIgnored = false;
+  struct sigaction pipeAction {};
+  uint64_t framesWritten = 0;  // file thread, then main thread
+  std::size_t unsettled = 0;   // file thread: frames written since writeback was started
+
+  // Why the file could not be written: the system's reason when there is one.
+  std::string failure() {
+    notePipeReaderGone();
+    if (ioError != 0) return "cannot write " + path + ": " + std::strerror(ioError);
+    const std::string why = file && sf_error(file) == SF_ERR_NO_ERROR
+                                ? "the audio library could not write it"
+                                : libraryReason(file);
+    return "cannot write " + path + ": " + why;
+  }
+  void note(int error) {
+    if (ioError == 0) ioError = error;
+  }
+  // libsndfile writes a FIFO itself and does not always pass on why a write
+  // failed; a reader gone shows on the descriptor.
+  void notePipeReaderGone() {
+    pollfd state{fd, POLLOUT, 0};
+    if (pipe && fd >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & POLLERR)) note(EPIPE);
+  }
+
+  bool write(const float* from, std::size_t frames, std::string* error) override {
+    const auto n = static_cast<sf_count_t>(frames);
+    // Some encoders let a failed write pass: every write is checked here.
+    if (sf_writef_float(file, from, n) != n || ioError != 0 || sf_error(file) != SF_ERR_NO_ERROR) {
+      *error = failure();
+      return false;
+    }
+    framesWritten += frames;
+    if (tempPath.empty()) return true;
+    // Starts the writeback of what is written so far, now and then, here on
+    // the file thread: a rename that replaces a file makes some file systems
+    // (ext4) flush the new one first, which would otherwise all fall on
+    // commit().
+    unsettled += frames;
+    if (unsettled >= kSettleFrames) {
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      unsettled = 0;
+    }
+    return true;
+  }
+
+  // libsndfile's file operations, on `fd`.
+  static Impl& of(void* user) { return *static_cast<Impl*>(user); }
+  static sf_count_t ioLength(void* user) {
+    struct stat status {};
+    if (::fstat(of(user).fd, &status) != 0) {
+      of(user).note(errno);
+      return -1;
+    }
+    return status.st_size;
+  }
+  static sf_count_t ioSeek(sf_count_t offset, int whence, void* user) {
+    const off_t at = ::lseek(of(user).fd, offset, whence);
+    if (at < 0) of(user).note(errno);
+    return at;
+  }
+  static sf_count_t ioRead(void* to, sf_count_t bytes, void* user) {
+    sf_count_t done = 0;
+    while (done < bytes) {
+      const ssize_t n = ::read(of(user).fd, static_cast<char*>(to) + done,
+                               static_cast<std::size_t>(bytes - done));
+      if (n > 0) {
+        done += n;
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        of(user).note(errno);
+        break;
+      }
+    }
+    return done;
+  }
+  static sf_count_t ioWrite(const void* from, sf_count_t bytes, void* user) {
+    sf_count_t done = 0;
+    while (done < bytes) {
+      const ssize_t n = ::write(of(user).fd, static_cast<const char*>(from) + done,
+                                static_cast<std::size_t>(bytes - done));
+      if (n > 0) {
+        done += n;
+      } else if (n == 0 || errno != EINTR) {
+        of(user).note(n == 0 ? EIO : errno);
+        break;
+      }
+    }
+    return done;
+  }
+  static sf_count_t ioTell(void* user) { return ioSeek(0, SEEK_CUR, user); }
+  static SF_VIRTUAL_IO* io() {
+    static SF_VIRTUAL_IO calls{ioLength, ioSeek, ioRead, ioWrite, ioTell};
+    return &calls;
+  }
+
+  // Opens `file` on `fd`; throws with the reason when libsndfile cannot.
+  void openFile(SF_INFO& info) {
+    // libsndfile writes a FIFO as a stream only through a descriptor it
+    // sees is one; there every write is checked through sf_error.
+    file = pipe ? sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE)
+                : sf_open_virtual(io(), SFM_WRITE, &info, this);
+    if (file) return;
+    notePipeReaderGone();
+    const std::string why = ioError ? std::strerror(ioError) : libraryReason(nullptr);
+    throw std::runtime_error("cannot write " + path + ": " + why);
+  }
+
+  // An existing output that is no regular file (a device, a FIFO) is written
+  // in place: there is nothing to replace.
+  void openDirect(const struct stat& status, SF_INFO& info) {
+    if (S_ISDIR(status.st_mode))
+      throw std::runtime_error("cannot write " + path + ": " + std::strerror(EISDIR));
+    pipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+    if (pipe && !format.streams)
+      throw std::runtime_error("cannot write " + path + ": " + format.name +
+                               " needs a file it can seek in, not a FIFO; a FIFO takes .au, "
+                               ".flac, .ogg or .opus");
+    if (pipe) {
+      // A reader that goes away makes every write fail with EPIPE, reported
+      // as the other write errors, whichever thread writes.
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      pipeSignalIgnored = sigaction(SIGPIPE, nullptr, &pipeAction) == 0 &&
+                          !(pipeAction.sa_flags & SA_SIGINFO) && pipeAction.sa_handler == SIG_DFL &&
+                          sigaction(SIGPIPE, &ignore, nullptr) == 0;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    // A terminal, say: libsndfile would take it for a file and seek in it.
+    if (!pipe && ::lseek(fd, 0, SEEK_CUR) < 0)
+      throw std::runtime_error("cannot write " + path +
+                               ": a device auhost cannot seek in; write to a file or a FIFO");
+    openFile(info);
+  }
+
+  void restorePipeSignal() {
+    if (pipeSignalIgnored) sigaction(SIGPIPE, &pipeAction, nullptr);
+    pipeSignalIgnored = false;
+  }
+
+  // Anything else is written into a temporary file beside the file the output
+  // names, so the final rename stays on one file system and replaces that
+  // file, not a link to it.
+  void openTemporary(SF_INFO& info) {
+    const std::filesystem::path target = linkTarget(path);
+    targetPath = target.string();
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (dir / name).string();
+    {
+      const EndingSignalsBlocked blocked;
+      fd = mkstemp(pattern.data());
+      if (fd >= 0) registerPending(pattern);
+    }
+    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+    tempPath = pattern;
+    openFile(info);
+  }
+};
+
+OutputFile::OutputFile(const std::string& path, double sampleRate)
+    : impl_(std::make_unique<Impl>()) {
+  Impl& o = *impl_;
+  o.path = path;
+  o.format = formatForPath(path);
+  SF_INFO info{};
+  info.samplerate = static_cast<int>(std::lround(sampleRate));
+  info.channels = 2;
+  info.format = o.format.format;
+  if (!sf_format_check(&info))
+    throw std::runtime_error("cannot write " + path + ": format not available at " +
+                             std::to_string(info.samplerate) + " Hz");
+  // On failure the destructor, which does not run, is done here.
+  try {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      o.openDirect(status, info);
+    } else {
+      o.openTemporary(info);
+    }
+  } catch (...) {
+    if (o.fd >= 0) ::close(o.fd);
+    o.restorePipeSignal();
+    if (!o.tempPath.empty()) {
+      const EndingSignalsBlocked blocked;
+      std::remove(o.tempPath.c_str());
+      unregisterPending();
+    }
+    throw;
+  }
+  if (o.format.lossy) sf_command(o.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+OutputFile::~OutputFile() {
+  if (impl_->file) sf_close(impl_->file);
+  if (impl_->fd >= 0) ::close(impl_->fd);
+  impl_->restorePipeSignal();
+  if (impl_->tempPath.empty()) return;
+  const EndingSignalsBlocked blocked;
+  if (!impl_->committed) std::remove(impl_->tempPath.c_str());
+  unregisterPending();
+}
+
+void OutputFile::commit() {
+  Impl& o = *impl_;
+  // With no frame at all, FLAC and MP3 encoders would write nothing, not a
+  // file with no frames: their header is asked for.
+  if (o.framesWritten == 0 && o.format.headerWithFirstFrames)
+    sf_command(o.file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+  if (o.framesWritten == 0 && !o.format.canBeEmpty)
+    throw std::runtime_error("cannot write " + o.path +
+                             ": no frames to write, and libsndfile cannot write a valid " +
+                             o.format.name + " file with none");
+  // Closing writes what the encoder holds back, and the header.
+  const bool libraryFailed = sf_error(o.file) != SF_ERR_NO_ERROR;
+  const std::string libraryFailure = libraryFailed ? o.failure() : std::string();
+  const int closed = sf_close(o.file);
+  o.file = nullptr;
+  if (o.ioError != 0) throw std::runtime_error(o.failure());
+  if (libraryFailed) throw std::runtime_error(libraryFailure);
+  if (closed != 0)
+    throw std::runtime_error("cannot write " + o.path + ": " + sf_error_number(closed));
+  // Whatever the system has yet to write reaches the disk, or fails, here. A
+  // FIFO or device may have nothing to sync.
+  const bool direct = o.tempPath.empty();
+  if (::fsync(o.fd) != 0 && !(direct && (errno == EINVAL || errno == EROFS))) o.note(errno);
+  const int closing = ::close(o.fd);
+  o.fd = -1;
+  if (closing != 0 && errno != EINTR) o.note(errno);
+  o.restorePipeSignal();
+  if (o.ioError != 0) throw std::runtime_error(o.failure());
+  if (direct) {
+    o.committed = true;
+    return;
+  }
+  // mkstemp makes the file private; give it the permissions it replaces, or
+  // the usual ones.
+  std::filesystem::permissions(o.tempPath,
+                               static_cast<std::filesystem::perms>(outputMode(o.targetPath)));
+  const EndingSignalsBlocked blocked;
+  if (std::rename(o.tempPath.c_str(), o.targetPath.c_str()) != 0)
+    throw std::runtime_error("cannot write " + o.path + ": " + std::strerror(errno));
+  o.committed = true;
+  unregisterPending();
+}
+
+// The ring either belongs to the file source, whose thread then writes the
+// output too, or to the stream, with the render thread filling it from the
+// source.
+struct RenderStream::Impl {
+  Source& source;
+  uint32_t blockFrames;
+  std::unique_ptr<FrameRing> own;
+  FrameRing* ring = nullptr;
+  uint32_t taken = 0;
+};
+
+RenderStream::RenderStream(Source& source, OutputFile& output, uint32_t blockFrames)
+    : impl_(std::make_unique<Impl>(Impl{source, blockFrames, nullptr})) {
+  if (FrameRing* ring = source.readAheadRing()) {
+    impl_->ring = ring;
+  } else {
+    const EndingSignalsBlocked blocked;  // for the file thread
+    impl_->own = std::make_unique<FrameRing>(nullptr);
+    impl_->ring = impl_->own.get();
+  }
+  impl_->ring->attach(output.impl_.get(), blockFrames);
+}
+
+RenderStream::~RenderStream() {
+  // The output may go before the source: its file thread ends here.
+  impl_->ring->stop();
+}
+
+RenderStream::Block RenderStream::take() {
+  Impl& s = *impl_;
+  FrameRing::Block b = s.ring->take(s.blockFrames);
+  if (s.own && b.frames > 0) b.frames = s.source.read(b.left, b.right, b.frames);
+  s.taken = b.frames;
+  return {b.left, b.right, b.frames};
+}
+
+void RenderStream::give() {
+  impl_->ring->give(impl_->taken);
+  impl_->taken = 0;
+}
+
+void RenderStream::finish() {
+  impl_->ring->finish();
+}
+
+}  // namespace auhost
