@@ -287,14 +287,18 @@ double alignedX(TextAlignment alignment, const gfx::Rect& rect, double width) {
       return rect.minX();
   }
 }
+
+// The caret's x in the layout while editing, else 0.
+double caretXIn(PangoLayout* layout, const FieldEditor* editor) {
+  return editor ? detail::xOfIndex(layout, editor->caretLocation()) : 0;
+}
 }  // namespace
 
-double TextField::layoutX(PangoLayout* layout, double width) const {
+double TextField::layoutX(double width, double caret) const {
   const gfx::Rect rect = textRect();
   if (!editor_ || width <= rect.width()) return alignedX(alignment_, rect, width);
   // Scrolled by as little as keeps the caret inside, and never past either
   // end of the text.
-  const double caret = detail::xOfIndex(layout, editor_->caretLocation());
   const double low = std::max(caret - rect.width(), 0.0);
   const double high = std::max(low, std::min(caret, width - rect.width()));
   return rect.minX() - std::clamp(scrollX_, low, high);
@@ -304,7 +308,9 @@ void TextField::editorChanged() {
   if (editor_) {
     PangoLayout* layout = detail::makeLayout(*effectiveFont(), text_);
     const double width = detail::measure(layout).width;
-    scrollX_ = width > textRect().width() ? textRect().minX() - layoutX(layout, width) : 0;
+    scrollX_ = width > textRect().width()
+                   ? textRect().minX() - layoutX(width, caretXIn(layout, editor_.get()))
+                   : 0;
     dl::g_object_unref(layout);
   }
   setNeedsDisplay(true);
@@ -315,8 +321,8 @@ gfx::Rect TextField::caretRect() const {
   const auto font = effectiveFont();
   PangoLayout* layout = detail::makeLayout(*font, text_);
   const gfx::Size size = detail::measure(layout);
-  const double x = layoutX(layout, size.width);
-  const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation()));
+  const double caret = caretXIn(layout, editor_.get());
+  const double cx = std::round(layoutX(size.width, caret) + caret);
   dl::g_object_unref(layout);
   const gfx::Rect r = textRect();
   return {cx, r.minY() + (r.height() - size.height) / 2, 1, size.height};
@@ -344,7 +350,7 @@ void TextField::draw(const gfx::Rect&) {
   const gfx::Size size = detail::measure(layout);
   const gfx::Rect r = textRect();  // bottom-up rectangle; mirror into top-down
   const gfx::Rect rect{r.minX(), b.height() - r.maxY(), r.width(), r.height()};
-  const double x = layoutX(layout, size.width);
+  const double x = layoutX(size.width, caretXIn(layout, editor_.get()));
   const double y = rect.minY() + (rect.height() - size.height) / 2;
   if (editor_) {
     const FieldEditor::Range sel = editor_->selectedRange();
@@ -371,7 +377,7 @@ void TextField::draw(const gfx::Rect&) {
 std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
   const auto font = effectiveFont();
   PangoLayout* layout = detail::makeLayout(*font, text_);
-  const double x = layoutX(layout, detail::measure(layout).width);
+  const double x = layoutX(detail::measure(layout).width, caretXIn(layout, editor_.get()));
   const std::size_t index = detail::indexAtX(layout, point.x - x);
   dl::g_object_unref(layout);
   return std::min(index, text_.size());

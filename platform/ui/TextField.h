@@ -20,8 +20,6 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Notification.h"
 
-typedef struct _PangoLayout PangoLayout;
-
 namespace ui {
 
 class TextField;
@@ -148,10 +146,10 @@ class TextField : public Control {
   friend class FieldEditor;
   void finishEditing(bool notify);
   std::size_t offsetAtPoint(const gfx::Point& point) const;
-  // The x where the layout of the text (`width` wide) starts: by the
-  // alignment when it fits or when not editing, else scrolled so that the
-  // caret lies inside the text rectangle.
-  double layoutX(PangoLayout* layout, double width) const;
+  // The x where the layout of the text (`width` wide, the caret `caretX`
+  // into it) starts: by the alignment when it fits or when not editing, else
+  // scrolled so that the caret lies inside the text rectangle.
+  double layoutX(double width, double caretX) const;
   // Keeps the scroll that layoutX settles on, so that the view moves only
   // when the caret would leave it; and redraws.
   void editorChanged();

@@ -19,8 +19,8 @@
 
 namespace {
 
-const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
-                                            au::fourCC("Wobb"), 0, 0};
+const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"), au::fourCC("Wobb"),
+                                            0, 0};
 
 // Runs the main loop (on the system clock) until `done` answers true or
 // `seconds` pass; answers `done()`.
