@@ -71,14 +71,14 @@ void FieldEditor::select(std::size_t anchor, std::size_t caret) {
   if (anchor == anchor_ && caret == caret_) return;
   anchor_ = anchor;
   caret_ = caret;
-  field_.setNeedsDisplay(true);
+  field_.editorChanged();
 }
 
 void FieldEditor::insertText(const std::string& text) {
   const Range r = selectedRange();
   field_.text_.replace(r.location, r.length, text);
   anchor_ = caret_ = r.location + text.size();
-  field_.setNeedsDisplay(true);
+  field_.editorChanged();
 }
 
 void FieldEditor::deleteBackward() {
@@ -88,7 +88,7 @@ void FieldEditor::deleteBackward() {
   const std::size_t from = previousBoundary(field_.text_, caret_);
   field_.text_.erase(from, caret_ - from);
   anchor_ = caret_ = from;
-  field_.setNeedsDisplay(true);
+  field_.editorChanged();
 }
 
 void FieldEditor::deleteForward() {
@@ -97,7 +97,7 @@ void FieldEditor::deleteForward() {
   if (caret_ >= field_.text_.size()) return;
   const std::size_t to = nextBoundary(field_.text_, caret_);
   field_.text_.erase(caret_, to - caret_);
-  field_.setNeedsDisplay(true);
+  field_.editorChanged();
 }
 
 void FieldEditor::moveLeft(bool extend) {
@@ -207,6 +207,7 @@ bool TextField::beginEditing() {
   if (editor_) return true;
   if (!editable_ && !selectable_) return false;
   editor_ = std::make_unique<FieldEditor>(*this);
+  scrollX_ = 0;
   editor_->selectAll();
   setNeedsDisplay(true);
   if (auto d = delegate_.lock())
@@ -286,7 +287,46 @@ double alignedX(TextAlignment alignment, const gfx::Rect& rect, double width) {
       return rect.minX();
   }
 }
+
+// The caret's x in the layout while editing, else 0.
+double caretXIn(PangoLayout* layout, const FieldEditor* editor) {
+  return editor ? detail::xOfIndex(layout, editor->caretLocation()) : 0;
+}
 }  // namespace
+
+double TextField::layoutX(double width, double caret) const {
+  const gfx::Rect rect = textRect();
+  if (!editor_ || width <= rect.width()) return alignedX(alignment_, rect, width);
+  // Scrolled by as little as keeps the caret inside, and never past either
+  // end of the text.
+  const double low = std::max(caret - rect.width(), 0.0);
+  const double high = std::max(low, std::min(caret, width - rect.width()));
+  return rect.minX() - std::clamp(scrollX_, low, high);
+}
+
+void TextField::editorChanged() {
+  if (editor_) {
+    PangoLayout* layout = detail::makeLayout(*effectiveFont(), text_);
+    const double width = detail::measure(layout).width;
+    scrollX_ = width > textRect().width()
+                   ? textRect().minX() - layoutX(width, caretXIn(layout, editor_.get()))
+                   : 0;
+    dl::g_object_unref(layout);
+  }
+  setNeedsDisplay(true);
+}
+
+gfx::Rect TextField::caretRect() const {
+  if (!editor_) return {};
+  const auto font = effectiveFont();
+  PangoLayout* layout = detail::makeLayout(*font, text_);
+  const gfx::Size size = detail::measure(layout);
+  const double caret = caretXIn(layout, editor_.get());
+  const double cx = std::round(layoutX(size.width, caret) + caret);
+  dl::g_object_unref(layout);
+  const gfx::Rect r = textRect();
+  return {cx, r.minY() + (r.height() - size.height) / 2, 1, size.height};
+}
 
 void TextField::draw(const gfx::Rect&) {
   gfx::Context* context = gfx::Context::current();
@@ -310,7 +350,7 @@ void TextField::draw(const gfx::Rect&) {
   const gfx::Size size = detail::measure(layout);
   const gfx::Rect r = textRect();  // bottom-up rectangle; mirror into top-down
   const gfx::Rect rect{r.minX(), b.height() - r.maxY(), r.width(), r.height()};
-  const double x = alignedX(alignment_, rect, size.width);
+  const double x = layoutX(size.width, caretXIn(layout, editor_.get()));
   const double y = rect.minY() + (rect.height() - size.height) / 2;
   if (editor_) {
     const FieldEditor::Range sel = editor_->selectedRange();
@@ -323,8 +363,7 @@ void TextField::draw(const gfx::Rect&) {
   }
   detail::drawText(*context, *font, text_, {x, y}, textColor_);
   if (editor_ && editor_->selectedRange().length == 0) {
-    const double cx =
-        std::round(x + detail::xOfIndex(layout, editor_->selectedRange().location)) + 0.5;
+    const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation())) + 0.5;
     gfx::Path caret;
     caret.moveTo({cx, y});
     caret.lineTo({cx, y + size.height});
@@ -338,8 +377,7 @@ void TextField::draw(const gfx::Rect&) {
 std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
   const auto font = effectiveFont();
   PangoLayout* layout = detail::makeLayout(*font, text_);
-  const double width = detail::measure(layout).width;
-  const double x = alignedX(alignment_, textRect(), width);
+  const double x = layoutX(detail::measure(layout).width, caretXIn(layout, editor_.get()));
   const std::size_t index = detail::indexAtX(layout, point.x - x);
   dl::g_object_unref(layout);
   return std::min(index, text_.size());

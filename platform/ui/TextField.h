@@ -6,7 +6,8 @@
 // one. An editable (or selectable) field that becomes its window's first
 // responder starts editing: it gets a field editor (currentEditor()), which
 // holds the caret and selection and takes typing, backspace, delete, arrows,
-// home and end. Return, Tab, a click outside the field or any other loss of
+// home and end. While editing, text wider than the field scrolls so that the
+// caret stays inside it. Return, Tab, a click outside the field or any other loss of
 // focus ends editing: the field editor goes away first, then the delegate is
 // told (controlTextDidEndEditing). Main thread only.
 
@@ -47,6 +48,9 @@ class FieldEditor {
 
   const std::string& string() const;
   Range selectedRange() const;
+  // The caret: the end of the selection that moves (the selection's end
+  // after selectAll).
+  std::size_t caretLocation() const { return caret_; }
   void setSelectedRange(Range range);
   void selectAll();
 
@@ -134,11 +138,21 @@ class TextField : public Control {
   std::shared_ptr<Font> effectiveFont() const;
   // The rectangle the text is laid out in, in the field's coordinates.
   gfx::Rect textRect() const;
+  // While editing, the one-point-wide rectangle of the caret (drawn when the
+  // selection is empty), in the field's coordinates; else an empty rectangle.
+  gfx::Rect caretRect() const;
 
  private:
   friend class FieldEditor;
   void finishEditing(bool notify);
   std::size_t offsetAtPoint(const gfx::Point& point) const;
+  // The x where the layout of the text (`width` wide, the caret `caretX`
+  // into it) starts: by the alignment when it fits or when not editing, else
+  // scrolled so that the caret lies inside the text rectangle.
+  double layoutX(double width, double caretX) const;
+  // Keeps the scroll that layoutX settles on, so that the view moves only
+  // when the caret would leave it; and redraws.
+  void editorChanged();
 
   std::string text_;
   TextAlignment alignment_ = TextAlignment::natural;
@@ -153,6 +167,9 @@ class TextField : public Control {
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::unique_ptr<FieldEditor> editor_;
   std::size_t dragAnchor_ = 0;
+  // While editing text wider than the field: how far the text is scrolled
+  // left from the text rectangle's left edge.
+  double scrollX_ = 0;
 };
 
 }  // namespace ui

@@ -7,6 +7,8 @@
 #include "tests/editor/EditorTestSupport.h"
 
 #include "platform/ui/Color.h"
+#include "platform/ui/EventInjector.h"
+#include "platform/ui/Snapshot.h"
 
 using edtest::EditorFixture;
 using Editor = WobblitudeAUViewControllerMac;
@@ -216,4 +218,36 @@ TEST_F(TempoField, TheTimerOfAGoneEditorStops) {
   ui::RunLoop::main().runFor(1.0);
   auto t = timer.lock();
   EXPECT_TRUE(!t || !t->isValid());
+}
+
+// A tempo longer than the field scrolls as it is typed: the caret stays in
+// the field and is drawn; Home shows the start, End the end again; Return
+// puts the field back at rest.
+TEST_F(TempoField, ALongTypedTempoKeepsTheCaretInTheField) {
+  connect();
+  show();
+  auto bpm = editor->bpmField();
+  ui::EventInjector input(window->contentView());
+  input.doubleClick(*bpm, {bpm->bounds().midX(), bpm->bounds().midY()});
+  ASSERT_NE(field().currentEditor(), nullptr);
+  input.typeText("1234567890ABCDEFG");
+  ASSERT_EQ(field().stringValue(), "1234567890ABCDEFG");
+  ASSERT_GT(field().effectiveFont()->sizeOfString(field().stringValue()).width,
+            field().textRect().width());
+  const double left = std::round(field().textRect().minX());
+  const double right = std::round(field().textRect().maxX());
+  EXPECT_EQ(field().caretRect().minX(), right);
+  for (const double scale : {1.0, 2.0}) {
+    const gfx::Bitmap shot = ui::snapshot(*bpm, scale);
+    const int x = static_cast<int>((field().caretRect().minX() + 0.5) * scale);
+    EXPECT_GT(shot.pixel(x, shot.height() / 2).a, 200) << "scale " << scale;  // the caret's ink
+  }
+  input.keyDown(ui::Key::home);
+  EXPECT_EQ(field().caretRect().minX(), left);
+  input.keyDown(ui::Key::end);
+  EXPECT_EQ(field().caretRect().minX(), right);
+  input.keyDown(ui::Key::returnKey);
+  EXPECT_EQ(field().currentEditor(), nullptr);
+  EXPECT_EQ(field().stringValue(), "120.0");
+  EXPECT_EQ(field().caretRect(), gfx::Rect{});
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -185,4 +186,122 @@ TEST(TextField, AFieldRemovedWhileEditingLeavesNoFocusBehind) {
   field.reset();
   EXPECT_EQ(events.firstResponder(), nullptr);
   events.typeText("x");  // reaches no one, touches nothing freed
+}
+
+namespace {
+
+// A field like the editor's tempo field: centred monospaced black text, no
+// bezel or border, here on white and 60 points wide.
+std::shared_ptr<ui::TextField> tempoLikeField(const std::string& text,
+                                              ui::TextAlignment alignment) {
+  auto field = ui::TextField::textFieldWithString(text);
+  field->setBezeled(false);
+  field->setBordered(false);
+  field->setAlignment(alignment);
+  field->setTextColor(ui::blackColor());
+  field->setFont(ui::Font::monospacedSystemFontOfSize(12, ui::FontWeight::medium));
+  field->setFrame({0, 0, 60, 20});
+  return field;
+}
+
+// The pixels in which two shots differ, leaving out the columns that the
+// points from x0 to x1 cover.
+int differingPixels(const gfx::Bitmap& a, const gfx::Bitmap& b, double x0, double x1) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const bool skipped = x >= std::floor(x0 * a.scale()) && x < std::ceil(x1 * a.scale());
+      if (!skipped && !(a.pixel(x, y) == b.pixel(x, y))) ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+// While editing, the text is laid out from a scroll that keeps the caret in
+// the field: typed past the width it shows its end, Home its start, and the
+// caret moving inside the view leaves it where it is. Each state is compared
+// with the same text drawn at rest, left or right aligned (or centred, for
+// text that fits), apart from the caret's column.
+TEST(TextField, WhileEditingTextWiderThanTheFieldScrollsToKeepTheCaretInside) {
+  using K = ui::Key;
+  const std::string kLong = "1234567890ABCDEFG";
+  enum class Shows { end, start, same, neither };
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<K> keys;
+    Shows shows;    // as the text at rest right aligned, left aligned, centred
+    int caretEdge;  // -1: the caret at the text rectangle's left, +1 its right, 0 either
+  };
+  const std::vector<Case> cases = {
+      {"typed", kLong, {}, Shows::end, +1},
+      {"home", kLong, {K::home}, Shows::start, -1},
+      {"home then end", kLong, {K::home, K::end}, Shows::end, +1},
+      {"left within the view", kLong, {K::left, K::left, K::left}, Shows::end, 0},
+      {"right within the view", kLong, {K::home, K::right, K::right, K::right}, Shows::start, 0},
+      {"left past the view's start", kLong, std::vector<K>(15, K::left), Shows::neither, -1},
+      {"backspace at the end", kLong, {K::backspace, K::backspace}, Shows::end, +1},
+      {"delete at the start", kLong, {K::home, K::forwardDelete}, Shows::start, -1},
+      {"short text", "140", {}, Shows::same, 0},
+      {"deleted back until it fits", kLong, std::vector<K>(14, K::backspace), Shows::same, 0},
+  };
+  for (const double scale : {1.0, 2.0})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+      auto root = ui::View::make({0, 0, 200, 40});
+      auto field = tempoLikeField("120.0", ui::TextAlignment::center);
+      root->addSubview(field);
+      ui::EventInjector events(root);
+      ASSERT_TRUE(events.makeFirstResponder(field.get()));
+      events.typeText(c.typed);
+      for (K key : c.keys) events.keyDown(key);
+      const std::string text = field->stringValue();
+
+      const gfx::Rect caret = field->caretRect();
+      const gfx::Rect inside = field->textRect();
+      EXPECT_EQ(caret.width(), 1);
+      EXPECT_GE(caret.minX(), std::floor(inside.minX()));
+      EXPECT_LE(caret.minX(), std::ceil(inside.maxX()));
+      if (c.caretEdge < 0) {
+        EXPECT_EQ(caret.minX(), std::round(inside.minX()));
+      } else if (c.caretEdge > 0) {
+        EXPECT_EQ(caret.minX(), std::round(inside.maxX()));
+      }
+
+      const gfx::Bitmap shot = ui::snapshot(*field, scale);
+      // The caret is drawn: its column is dark halfway down.
+      const int cx = static_cast<int>(std::floor((caret.minX() + 0.5) * scale));
+      EXPECT_LT(shot.pixel(cx, shot.height() / 2).r, 128);
+
+      if (c.shows == Shows::neither) continue;
+      const ui::TextAlignment at = c.shows == Shows::end     ? ui::TextAlignment::right
+                                   : c.shows == Shows::start ? ui::TextAlignment::left
+                                                             : ui::TextAlignment::center;
+      auto rest = tempoLikeField(text, at);
+      const gfx::Bitmap expected = ui::snapshot(*rest, scale);
+      EXPECT_EQ(differingPixels(shot, expected, caret.minX(), caret.maxX()), 0);
+    }
+}
+
+// A press in a scrolled field puts the caret at the character under the
+// pointer, in the text as it is shown.
+TEST(TextField, APressInAScrolledFieldPlacesTheCaretUnderThePointer) {
+  auto root = ui::View::make({0, 0, 200, 40});
+  auto field = tempoLikeField("", ui::TextAlignment::center);
+  root->addSubview(field);
+  ui::EventInjector events(root);
+  ASSERT_TRUE(events.makeFirstResponder(field.get()));
+  events.typeText("1234567890ABCDEFG");
+  const double advance = field->effectiveFont()->sizeOfString("0").width;
+  for (const double x : {4.0, 20.0, 45.0}) {
+    SCOPED_TRACE(x);
+    events.click(*field, {x, 10});
+    EXPECT_EQ(field->currentEditor()->selectedRange().length, 0u);
+    EXPECT_NEAR(field->caretRect().minX(), x, advance / 2 + 1);
+  }
+  // The view stayed put: the last character is still at the right edge.
+  events.keyDown(ui::Key::end);
+  EXPECT_EQ(field->caretRect().minX(), std::round(field->textRect().maxX()));
 }
