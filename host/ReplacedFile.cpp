@@ -42,8 +42,8 @@ std::string temporaryName(const std::string& name, long nameMax) {
   static constexpr std::size_t kAdded = 8;  // the dots and the six letters
   std::size_t keep = name.size();
   if (nameMax > 0 && keep + kAdded > static_cast<std::size_t>(nameMax)) {
-    keep = static_cast<std::size_t>(nameMax) > kAdded ? static_cast<std::size_t>(nameMax) - kAdded
-                                                      : 0;
+    keep =
+        static_cast<std::size_t>(nameMax) > kAdded ? static_cast<std::size_t>(nameMax) - kAdded : 0;
     while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   }
   unsigned char random[6] = {};
@@ -101,10 +101,9 @@ void ReplacedFile::open() {
       struct sigaction ignore {};
       ignore.sa_handler = SIG_IGN;
       sigemptyset(&ignore.sa_mask);
-      pipeSignalIgnored_ = sigaction(SIGPIPE, nullptr, &pipeAction_) == 0 &&
-                           !(pipeAction_.sa_flags & SA_SIGINFO) &&
-                           pipeAction_.sa_handler == SIG_DFL &&
-                           sigaction(SIGPIPE, &ignore, nullptr) == 0;
+      pipeSignalIgnored_ =
+          sigaction(SIGPIPE, nullptr, &pipeAction_) == 0 && !(pipeAction_.sa_flags & SA_SIGINFO) &&
+          pipeAction_.sa_handler == SIG_DFL && sigaction(SIGPIPE, &ignore, nullptr) == 0;
     }
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) throw std::runtime_error(failure(errno));
@@ -127,10 +126,10 @@ void ReplacedFile::open() {
   const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    const std::string temp = temporaryName(name_, nameMax > 0 ? nameMax : NAME_MAX);
+    const std::string temp =
+        temporaryName(name_, nameMax > 0 && nameMax < NAME_MAX ? nameMax : NAME_MAX);
     const EndingSignalsBlocked blocked;
-    fd_ = ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                   0600);
+    fd_ = ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     error = fd_ < 0 ? errno : 0;
     if (fd_ >= 0) {
       tempName_ = temp;
@@ -138,10 +137,15 @@ void ReplacedFile::open() {
     }
   }
   if (fd_ >= 0) return;
-  if (error == EACCES || error == EPERM || error == EROFS)
-    throw std::runtime_error("cannot write " + path_ + ": the folder " + folder_ +
+  if (error == EACCES || error == EPERM || error == EROFS) {
+    std::error_code ec;
+    const std::string folder =
+        folder_ == "." ? "the current folder " + std::filesystem::current_path(ec).string()
+                       : "the folder " + folder_;
+    throw std::runtime_error("cannot write " + path_ + ": " + folder +
                              " does not let a file be created there (" + std::strerror(error) +
                              ")");
+  }
   throw std::runtime_error(failure(error));
 }
 
@@ -198,14 +202,14 @@ void ReplacedFile::commit() {
   }
   // The new name reaches the disk before success is reported: a power loss
   // then cannot bring the old file back.
-  const bool synced = syncThrough >= 0 ? ::syncfs(syncThrough) == 0
-                                       : folderReadable_ && ::fsync(folderFd_) == 0;
+  const bool synced =
+      syncThrough >= 0 ? ::syncfs(syncThrough) == 0 : folderReadable_ && ::fsync(folderFd_) == 0;
   const int error = synced ? 0 : (syncThrough < 0 && !folderReadable_ ? EBADF : errno);
   if (syncThrough >= 0) ::close(syncThrough);
   if (!synced)
-    throw std::runtime_error("cannot write " + path_ + ": the new file is in place, but its folder " +
-                             folder_ + " could not be synced to the disk (" +
-                             std::strerror(error) + ")");
+    throw std::runtime_error("cannot write " + path_ +
+                             ": the new file is in place, but its folder " + folder_ +
+                             " could not be synced to the disk (" + std::strerror(error) + ")");
 }
 
 }  // namespace auhost

@@ -51,11 +51,11 @@ class ReplacedFile {
   std::string failure(int error) const;
   void restorePipeSignal();
 
-  std::string path_;       // as given, for messages
-  std::string folder_;     // the folder of the file it names, through links
-  std::string name_;       // the name of that file in its folder
-  std::string tempName_;   // the temporary's name in the folder; empty until made
-  int folderFd_ = -1;      // the folder, for making, renaming and syncing in it
+  std::string path_;             // as given, for messages
+  std::string folder_;           // the folder of the file it names, through links
+  std::string name_;             // the name of that file in its folder
+  std::string tempName_;         // the temporary's name in the folder; empty until made
+  int folderFd_ = -1;            // the folder, for making, renaming and syncing in it
   bool folderReadable_ = false;  // opened to read, so it can be synced itself
   int fd_ = -1;
   bool inPlace_ = false;
