@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -668,6 +669,10 @@ TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
              log.string(),
              "-e",
              "trace=fsync,fdatasync,syncfs,sync,rename,renameat,renameat2,write"};
+  // In a sanitized build: LeakSanitizer cannot work under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                 "detect_leaks=0"};
   for (const auto& [name, args] :
        {std::pair<std::string, std::vector<std::string>>{
             "out.wav", {"render", (dir / "in.wav").string(), (dir / "out.wav").string()}},
