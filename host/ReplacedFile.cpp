@@ -183,6 +183,7 @@ void ReplacedFile::commit() {
   // Without the folder open to read, the whole file system is synced after
   // the rename, through a copy of the file's descriptor.
   const int syncThrough = folderReadable_ ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+  const int copyError = !folderReadable_ && syncThrough < 0 ? errno : 0;
   const int closing = ::close(fd_);
   fd_ = -1;
   if (closing != 0 && errno != EINTR) {
@@ -204,7 +205,7 @@ void ReplacedFile::commit() {
   // then cannot bring the old file back.
   const bool synced =
       syncThrough >= 0 ? ::syncfs(syncThrough) == 0 : folderReadable_ && ::fsync(folderFd_) == 0;
-  const int error = synced ? 0 : (syncThrough < 0 && !folderReadable_ ? EBADF : errno);
+  const int error = synced ? 0 : copyError != 0 ? copyError : errno;
   if (syncThrough >= 0) ::close(syncThrough);
   if (!synced)
     throw std::runtime_error("cannot write " + path_ +
