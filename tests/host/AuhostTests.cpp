@@ -59,7 +59,7 @@ void garbleMiddle(const fs::path& p, std::size_t least, std::size_t count, char 
 struct Audio {
   int rate = 0, channels = 0, format = 0;
   std::vector<float> samples;  // interleaved
-  std::string error;           // why it did not open or read to the end; empty when it did
+  std::string error{};         // why it did not open or read to the end; empty when it did
   sf_count_t frames() const {
     return channels ? static_cast<sf_count_t>(samples.size()) / channels : 0;
   }
@@ -184,7 +184,7 @@ class Limit {
 };
 
 Audio tone(int rate, int channels, int frames) {
-  Audio a{rate, channels, 0, {}, {}};
+  Audio a{rate, channels, 0, {}};
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
       a.samples.push_back(0.5f *
