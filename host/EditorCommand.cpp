@@ -21,6 +21,7 @@
 #include "host/AudioFile.h"
 #include "host/Commands.h"
 #include "host/Playback.h"
+#include "host/ReplacedFile.h"
 #include "host/Session.h"
 #include "host/Stderr.h"
 #include "host/UnitOptions.h"
@@ -215,8 +216,12 @@ int writePicture(Session& session, const EditorOptions& o) {
   if (picture.width() == 0 || picture.height() == 0)
     throw std::runtime_error("the picture of " + pixels +
                              " is too large: there is not memory enough to draw it");
-  if (std::string why; !picture.writePNG(*o.png, &why))
+  // Written beside the old picture, which it replaces only once whole.
+  ReplacedFile file(*o.png);
+  file.open();
+  if (std::string why; !picture.writePNG(file.fd(), &why))
     throw std::runtime_error("cannot write " + *o.png + ": " + why);
+  file.commit();
   std::printf("auhost: wrote %s\n", o.png->c_str());
   return 0;
 }

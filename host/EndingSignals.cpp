@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,16 +12,18 @@
 namespace auhost {
 namespace {
 
-// The temporary file that an ending signal removes before the process ends.
-// The handler only reads these; they are written while the signals are
-// blocked.
-std::array<char, PATH_MAX> pendingPath{};
+// The temporary file that an ending signal removes before the process ends:
+// a name in a folder. The handler only reads these; they are written while
+// the signals are blocked.
+std::array<char, NAME_MAX + 1> pendingName{};
+int pendingFolder = -1;
 std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
 std::array<struct sigaction, NSIG> previousActions{};
 std::array<bool, NSIG> actionTaken{};  // the action of this signal is ours
 
 extern "C" void removePendingAndEnd(int signal) {
-  if (hasPendingPath.load(std::memory_order_acquire)) ::unlink(pendingPath.data());
+  if (hasPendingPath.load(std::memory_order_acquire))
+    ::unlinkat(pendingFolder, pendingName.data(), 0);
   // The action was reset to the default on entry: raised again, the signal
   // ends the process once this handler returns, with the usual status.
   ::raise(signal);
@@ -67,9 +70,10 @@ EndingSignalsBlocked::~EndingSignalsBlocked() {
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-void registerPending(const std::string& path) {
-  if (path.size() >= pendingPath.size()) return;
-  std::memcpy(pendingPath.data(), path.c_str(), path.size() + 1);
+void registerPending(int folderFd, const std::string& name) {
+  if (name.size() >= pendingName.size()) return;
+  std::memcpy(pendingName.data(), name.c_str(), name.size() + 1);
+  pendingFolder = folderFd;
   hasPendingPath.store(true, std::memory_order_release);
   for (int s = 1; s < NSIG; ++s) {
     if (!isEndingSignal(s) && s != SIGXFSZ) continue;

@@ -32,11 +32,12 @@ class EndingSignalsBlocked {
 };
 
 // Call with the ending signals blocked. From here on an ending signal removes
-// `path` and then ends the process as it would have. Only signals with their
+// the file `name` in the folder open as `folderFd` (which stays open until
+// unregisterPending()) and then ends the process as it would have. Only signals with their
 // default action are taken over: one the process was started ignoring
 // (nohup), or that something else handles, keeps its action. SIGXFSZ is
 // ignored meanwhile.
-void registerPending(const std::string& path);
+void registerPending(int folderFd, const std::string& name);
 
 // Call with the ending signals blocked. Gives the signals back their actions.
 void unregisterPending();

@@ -1,9 +1,7 @@
 #include "host/OutputFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
-#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 
 #include "host/EndingSignals.h"
 #include "host/FrameRing.h"
+#include "host/ReplacedFile.h"
 #include "host/SndfileReason.h"
 
 namespace auhost {
@@ -53,11 +52,13 @@ OutputFormat formatForPath(const std::string& path) {
     return {.name = "AU", .format = SF_FORMAT_AU | SF_FORMAT_FLOAT, .streams = true};
   if (ext == "w64") return {.name = "W64", .format = SF_FORMAT_W64 | SF_FORMAT_FLOAT};
   if (ext == "rf64") return {.name = "RF64", .format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT};
+  // Not to a FIFO either: on closing, the encoder writes its summary block
+  // again where it would have seeked back to, and on a pipe those bytes
+  // follow the last frame, where a decoder loses sync.
   if (ext == "flac")
     return {.name = "FLAC",
             .format = SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
             .lossy = true,
-            .streams = true,
             .headerWithFirstFrames = true};
   if (ext == "ogg" || ext == "oga")
     return {.name = "Ogg Vorbis",
@@ -80,31 +81,6 @@ OutputFormat formatForPath(const std::string& path) {
   return {};
 }
 
-// The file `path` names through any chain of symbolic links; a link to a file
-// not made yet names that file.
-std::filesystem::path linkTarget(const std::string& path) {
-  std::filesystem::path p(path);
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(p, ec)) return p;
-    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-    if (ec) throw std::runtime_error("cannot write " + path + ": " + ec.message());
-    p = target.is_absolute() ? target : p.parent_path() / target;
-  }
-  throw std::runtime_error("cannot write " + path + ": too many levels of symbolic links");
-}
-
-// The permission bits the output gets: those of the file it replaces, or the
-// usual ones for a new file.
-mode_t outputMode(const std::string& target) {
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-    return existing.st_mode & 0777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 // The output file; a ring's file thread writes the frames into it. libsndfile
@@ -113,18 +89,15 @@ mode_t outputMode(const std::string& target) {
 struct OutputFile::Impl final : RingWriter {
   static constexpr std::size_t kSettleFrames = std::size_t{1} << 17;  // 1 MiB of float frames
 
-  std::string path;        // as given, for messages
-  std::string targetPath;  // the file it names, through links
-  std::string tempPath;    // empty when written directly
-  bool pipe = false;       // a FIFO or socket, written directly
+  explicit Impl(const std::string& given) : path(given), out(given) {}
+
+  std::string path;  // as given, for messages
+  ReplacedFile out;
+  bool pipe = false;  // a FIFO or socket, written in place
   OutputFormat format{};
   SNDFILE* file = nullptr;
-  int fd = -1;
-  int ioError = 0;  // errno of the first read, write or seek of the file that failed
-  bool committed = false;
-  // SIGPIPE, ignored while a FIFO is written, and its action before.
-  bool pipeSignalIgnored = false;
-  struct sigaction pipeAction {};
+  int fd = -1;                 // out's, while open
+  int ioError = 0;             // errno of the first read, write or seek of the file that failed
   uint64_t framesWritten = 0;  // file thread, then main thread
   std::size_t unsettled = 0;   // file thread: frames written since writeback was started
 
@@ -155,7 +128,7 @@ struct OutputFile::Impl final : RingWriter {
       return false;
     }
     framesWritten += frames;
-    if (tempPath.empty()) return true;
+    if (out.inPlace()) return true;
     // Starts the writeback of what is written so far, now and then, here on
     // the file thread: a rename that replaces a file makes some file systems
     // (ext4) flush the new one first, which would otherwise all fall on
@@ -232,102 +205,42 @@ struct OutputFile::Impl final : RingWriter {
   }
 
   // An existing output that is no regular file (a device, a FIFO) is written
-  // in place: there is nothing to replace.
-  void openDirect(const struct stat& status, SF_INFO& info) {
-    if (S_ISDIR(status.st_mode))
-      throw std::runtime_error("cannot write " + path + ": " + std::strerror(EISDIR));
-    pipe = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  // in place: there is nothing to replace. Anything else goes into a
+  // temporary file first.
+  void open(SF_INFO& info) {
+    pipe = out.isPipe();
     if (pipe && !format.streams)
       throw std::runtime_error("cannot write " + path + ": " + format.name +
                                " needs a file it can seek in, not a FIFO; a FIFO takes .au, "
-                               ".flac, .ogg or .opus");
-    if (pipe) {
-      // A reader that goes away makes every write fail with EPIPE, reported
-      // as the other write errors, whichever thread writes.
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      pipeSignalIgnored = sigaction(SIGPIPE, nullptr, &pipeAction) == 0 &&
-                          !(pipeAction.sa_flags & SA_SIGINFO) && pipeAction.sa_handler == SIG_DFL &&
-                          sigaction(SIGPIPE, &ignore, nullptr) == 0;
-    }
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+                               ".ogg or .opus");
+    out.open();
+    fd = out.fd();
     // A terminal, say: libsndfile would take it for a file and seek in it.
-    if (!pipe && ::lseek(fd, 0, SEEK_CUR) < 0)
+    if (out.inPlace() && !pipe && ::lseek(fd, 0, SEEK_CUR) < 0)
       throw std::runtime_error("cannot write " + path +
                                ": a device auhost cannot seek in; write to a file or a FIFO");
     openFile(info);
   }
-
-  void restorePipeSignal() {
-    if (pipeSignalIgnored) sigaction(SIGPIPE, &pipeAction, nullptr);
-    pipeSignalIgnored = false;
-  }
-
-  // Anything else is written into a temporary file beside the file the output
-  // names, so the final rename stays on one file system and replaces that
-  // file, not a link to it.
-  void openTemporary(SF_INFO& info) {
-    const std::filesystem::path target = linkTarget(path);
-    targetPath = target.string();
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string pattern = (dir / name).string();
-    {
-      const EndingSignalsBlocked blocked;
-      fd = mkstemp(pattern.data());
-      if (fd >= 0) registerPending(pattern);
-    }
-    if (fd < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-    tempPath = pattern;
-    openFile(info);
-  }
 };
 
-OutputFile::OutputFile(const std::string& path, double sampleRate)
-    : impl_(std::make_unique<Impl>()) {
-  Impl& o = *impl_;
-  o.path = path;
-  o.format = formatForPath(path);
+OutputFile::OutputFile(const std::string& path, double sampleRate) {
+  const OutputFormat format = formatForPath(path);
   SF_INFO info{};
   info.samplerate = static_cast<int>(std::lround(sampleRate));
   info.channels = 2;
-  info.format = o.format.format;
+  info.format = format.format;
   if (!sf_format_check(&info))
     throw std::runtime_error("cannot write " + path + ": format not available at " +
                              std::to_string(info.samplerate) + " Hz");
-  // On failure the destructor, which does not run, is done here.
-  try {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-      o.openDirect(status, info);
-    } else {
-      o.openTemporary(info);
-    }
-  } catch (...) {
-    if (o.fd >= 0) ::close(o.fd);
-    o.restorePipeSignal();
-    if (!o.tempPath.empty()) {
-      const EndingSignalsBlocked blocked;
-      std::remove(o.tempPath.c_str());
-      unregisterPending();
-    }
-    throw;
-  }
-  if (o.format.lossy) sf_command(o.file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // On failure the Impl goes with what it opened.
+  impl_ = std::make_unique<Impl>(path);
+  impl_->format = format;
+  impl_->open(info);
+  if (format.lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 OutputFile::~OutputFile() {
   if (impl_->file) sf_close(impl_->file);
-  if (impl_->fd >= 0) ::close(impl_->fd);
-  impl_->restorePipeSignal();
-  if (impl_->tempPath.empty()) return;
-  const EndingSignalsBlocked blocked;
-  if (!impl_->committed) std::remove(impl_->tempPath.c_str());
-  unregisterPending();
 }
 
 void OutputFile::commit() {
@@ -349,28 +262,8 @@ void OutputFile::commit() {
   if (libraryFailed) throw std::runtime_error(libraryFailure);
   if (closed != 0)
     throw std::runtime_error("cannot write " + o.path + ": " + sf_error_number(closed));
-  // Whatever the system has yet to write reaches the disk, or fails, here. A
-  // FIFO or device may have nothing to sync.
-  const bool direct = o.tempPath.empty();
-  if (::fsync(o.fd) != 0 && !(direct && (errno == EINVAL || errno == EROFS))) o.note(errno);
-  const int closing = ::close(o.fd);
   o.fd = -1;
-  if (closing != 0 && errno != EINTR) o.note(errno);
-  o.restorePipeSignal();
-  if (o.ioError != 0) throw std::runtime_error(o.failure());
-  if (direct) {
-    o.committed = true;
-    return;
-  }
-  // mkstemp makes the file private; give it the permissions it replaces, or
-  // the usual ones.
-  std::filesystem::permissions(o.tempPath,
-                               static_cast<std::filesystem::perms>(outputMode(o.targetPath)));
-  const EndingSignalsBlocked blocked;
-  if (std::rename(o.tempPath.c_str(), o.targetPath.c_str()) != 0)
-    throw std::runtime_error("cannot write " + o.path + ": " + std::strerror(errno));
-  o.committed = true;
-  unregisterPending();
+  o.out.commit();
 }
 
 // The ring either belongs to the file source, whose thread then writes the

@@ -10,20 +10,17 @@
 
 namespace auhost {
 
-// Writes stereo frames into a temporary file beside `path`, which becomes
-// `path` only on commit(); dropped without commit, or when a signal whose
-// default action ends the process ends it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// SIGPIPE, SIGUSR1, ...), it leaves nothing behind (the signal then ends the
-// process as it would have). A write past the file-size limit fails (SIGXFSZ
-// is ignored meanwhile). A `path` that is a symbolic link is written through:
-// the file it points to is replaced, and the link stays. A replaced file
-// keeps its permission bits. An existing `path` that is no regular file (a
-// device, a FIFO) is written in place, a FIFO only in a format that streams
-// (.au, .flac, .ogg, .opus). Every write is checked, up to the data reaching
-// the disk. The frames come through a RenderStream. The format follows the
-// extension (.wav, .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there
-// is none or it is not known. With no frames at all the file is a valid one
-// of no frames. One output file at a time.
+// Writes stereo frames into a file that replaces the one `path` names only
+// on commit() (see ReplacedFile.h: a temporary beside it, nothing left behind
+// on failure or an ending signal, a write past the file-size limit failing,
+// links written through, owner, group and permission bits kept, the rename
+// synced to the disk). An existing `path` that is no regular file (a device,
+// a FIFO) is written in place, a FIFO only in a format that streams (.au,
+// .ogg, .opus). Every write is checked, up to the data reaching the disk. The
+// frames come through a RenderStream. The format follows the extension
+// (.wav, .aiff, .caf, .flac, .ogg, ...); 32-bit float WAV when there is none
+// or it is not known. With no frames at all the file is a valid one of no
+// frames. One output file at a time.
 class OutputFile {
  public:
   // [main thread] Throws std::runtime_error when the file cannot be created.

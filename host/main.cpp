@@ -1,6 +1,10 @@
 // auhost: a stand-in for a plug-in host. It loads the effect's extension
 // module, asks it for a unit and drives the unit as a host would.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,9 +40,23 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nauhost COMMAND --help shows a command's options.\n");
 }
 
+// A standard descriptor closed at start would go to the next file opened,
+// and whatever a library prints there would land in it (an output file, say):
+// each closed one is /dev/null instead.
+void openClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor, `fd` itself: the lower ones are open by now.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null > fd) ::close(null);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file.
+  openClosedStandardDescriptors();
   auhost::GlobalOptions global;
   global.modulePath = auhost::defaultModulePath();
   int i = 1;

@@ -1,5 +1,7 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -78,7 +80,42 @@ cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned 
   if (out->error == 0) out->error = errno != 0 ? errno : EIO;
   return CAIRO_STATUS_WRITE_ERROR;
 }
+// The same into a descriptor, unbuffered: the encoder hands over large
+// blocks.
+struct PngDescriptor {
+  int fd = -1;
+  int error = 0;
+};
+
+cairo_status_t writePngBytesTo(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<PngDescriptor*>(closure);
+  while (length > 0) {
+    const ssize_t n = ::write(out->fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<unsigned int>(n);
+    } else if (n == 0 || errno != EINTR) {
+      if (out->error == 0) out->error = n == 0 ? EIO : errno;
+      return CAIRO_STATUS_WRITE_ERROR;
+    }
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
 }  // namespace
+
+bool Bitmap::writePNG(int fd, std::string* why) const {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (width_ == 0 || height_ == 0) return fail("the picture is empty");
+  PngDescriptor out{fd, 0};
+  const cairo_status_t status =
+      dl::cairo_surface_write_to_png_stream(surface_.get(), writePngBytesTo, &out);
+  if (out.error != 0) return fail(std::strerror(out.error));
+  if (status != CAIRO_STATUS_SUCCESS) return fail(dl::cairo_status_to_string(status));
+  return true;
+}
 
 bool Bitmap::writePNG(const std::string& path, std::string* why) const {
   auto fail = [why](const std::string& reason) {

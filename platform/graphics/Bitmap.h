@@ -46,6 +46,10 @@ class Bitmap {
   // in the system's words ("No such file or directory", "No space left on
   // device") or that the bitmap is empty.
   bool writePNG(const std::string& path, std::string* why = nullptr) const;
+  // The same into the open descriptor `fd`, from where it stands, every write
+  // checked; the descriptor stays open, and what reaches the disk when is
+  // for its owner to see to.
+  bool writePNG(int fd, std::string* why = nullptr) const;
 
   cairo_surface_t* surface() const { return surface_.get(); }
 

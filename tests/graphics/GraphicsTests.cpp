@@ -1,9 +1,13 @@
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -413,6 +417,11 @@ TEST(Bitmap, ImageAtAPixelScaleAndItsPng) {
 
   const std::string file = std::string(WOB_TEST_TMP) + "/bitmap_test.png";
   ASSERT_TRUE(b.writePNG(file));
+  const auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string png = slurp(file);
   cairo_surface_t* read = cairo_image_surface_create_from_png(file.c_str());
   ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(read), 20);
@@ -427,6 +436,21 @@ TEST(Bitmap, ImageAtAPixelScaleAndItsPng) {
     EXPECT_FALSE(b.writePNG("/dev/full", &why));
     EXPECT_EQ(why, "No space left on device");
   }
+  // Into a descriptor: the same bytes, from where it stands, and it stays
+  // open; a write that fails gives the system's reason.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  EXPECT_TRUE(b.writePNG(fd, &why)) << why;
+  EXPECT_EQ(::close(fd), 0);
+  EXPECT_TRUE(slurp(file) == "x" + png) << slurp(file).size() << " bytes";
+  if (const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC); full >= 0) {
+    EXPECT_FALSE(b.writePNG(full, &why));
+    EXPECT_EQ(why, "No space left on device");
+    ::close(full);
+  }
+  EXPECT_FALSE(b.writePNG(-1, &why));
+  EXPECT_EQ(why, "Bad file descriptor");
 }
 
 TEST(Bitmap, SizesCairoCannotHoldGiveAnEmptyBitmap) {

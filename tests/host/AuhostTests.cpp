@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,7 @@ void garbleMiddle(const fs::path& p, std::size_t least, std::size_t count, char 
 struct Audio {
   int rate = 0, channels = 0, format = 0;
   std::vector<float> samples;  // interleaved
+  std::string error{};         // why it did not open or read to the end; empty when it did
   sf_count_t frames() const {
     return channels ? static_cast<sf_count_t>(samples.size()) / channels : 0;
   }
@@ -78,16 +80,24 @@ Audio readAudio(const fs::path& path) {
   Audio a;
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return a;
+  if (!f) {
+    a.error = sf_strerror(nullptr);
+    return a;
+  }
   a.rate = info.samplerate;
   a.channels = info.channels;
   a.format = info.format;
   // To the end, whatever the header says: a FLAC stream may leave its length
-  // unknown.
+  // unknown. The decoder's error shows at the read that comes up short.
   std::vector<float> chunk(static_cast<std::size_t>(4096 * info.channels));
-  sf_count_t got = 0;
-  while ((got = sf_readf_float(f, chunk.data(), 4096)) > 0)
-    a.samples.insert(a.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+  for (;;) {
+    const sf_count_t got = sf_readf_float(f, chunk.data(), 4096);
+    a.samples.insert(a.samples.end(), chunk.begin(),
+                     chunk.begin() + std::max<sf_count_t>(got, 0) * info.channels);
+    if (got == 4096) continue;
+    if (got < 0 || sf_error(f) != SF_ERR_NO_ERROR) a.error = sf_strerror(f);
+    break;
+  }
   sf_close(f);
   return a;
 }
@@ -190,6 +200,7 @@ struct Auhost : ::testing::Test {
   // (outside it), and the usual action for every signal.
   pid_t start(std::vector<std::string> args) {
     args.insert(args.begin(), WOB_AUHOST_PATH);
+    args.insert(args.begin(), through.begin(), through.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -199,6 +210,7 @@ struct Auhost : ::testing::Test {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const fs::path err = stderrTo.empty() ? errPath() : stderrTo;
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -255,6 +267,10 @@ struct Auhost : ::testing::Test {
   fs::path stderrTo;  // where their errors go, when not errPath()
   // NAME=VALUE entries for the started programs' environment.
   std::vector<std::string> environment;
+  // A program, by its full path, and its arguments, that runs auhost.
+  std::vector<std::string> through;
+  // Descriptors the started programs begin with closed.
+  std::vector<int> closed;
 };
 
 }  // namespace
@@ -565,6 +581,213 @@ TEST_F(Auhost, AReplacedOutputKeepsItsPermissionsAndALinkedOutputItsLink) {
     EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+TEST_F(Auhost, AnOutputNameAsLongAsTheFolderAllowsIsWrittenAndReplaced) {
+  // The temporary file beside it must fit in a name as long as the output's:
+  // 249 to 255 bytes, and a name whose cut falls inside a UTF-8 character.
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::string accented;
+  for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";  // é
+  for (const std::string& name :
+       {std::string(245, 'a') + ".wav", std::string(251, 'b') + ".wav", accented + "c.wav"}) {
+    ASSERT_LE(name.size(), 255u);
+    ASSERT_GE(name.size(), 249u);
+    for (const char* old : {"", "old\n"}) {
+      if (*old) std::ofstream(dir / name) << old;
+      const Outcome r = run({"render", (dir / "in.wav").string(), (dir / name).string()});
+      ASSERT_EQ(r.status, 0) << name.size() << " bytes: " << r.err;
+      const Audio out = readAudio(dir / name);
+      EXPECT_EQ(out.error, "") << name.size();
+      EXPECT_EQ(out.frames(), 300) << name.size();
+      EXPECT_EQ(others({"in.wav", name}), std::vector<std::string>{}) << name.size();
+    }
+    fs::remove(dir / name);
+  }
+}
+
+TEST_F(Auhost, AFolderWhereNoFileMayBeCreatedIsNamedAndTheOldOutputStays) {
+  // A writable output in a folder that lets nobody but root create a file:
+  // run as another user when the tests run as root.
+  if (geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run as another user";
+    through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    fs::permissions(dir, fs::perms(0755));
+    if (run({"params"}).status != 0)
+      GTEST_SKIP() << "auhost cannot run as user 65534 here (its build is out of reach)";
+  }
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  fs::permissions(dir / "in.wav", fs::perms(0644));
+  const fs::path locked = dir / "locked";
+  fs::create_directories(locked);
+  std::ofstream(locked / "out.wav") << "old\n";
+  fs::permissions(locked / "out.wav", fs::perms(0666));
+  fs::permissions(locked, fs::perms(0555));
+  const Outcome r = run({"render", (dir / "in.wav").string(), (locked / "out.wav").string()});
+  fs::permissions(locked, fs::perms(0755));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "auhost render: cannot write " + (locked / "out.wav").string() +
+                       ": the folder " + locked.string() +
+                       " does not let a file be created there (Permission denied)\n");
+  EXPECT_EQ(slurp(locked / "out.wav"), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+
+TEST_F(Auhost, AReplacedOutputKeepsItsOwnerAndGroup) {
+  // An old output of another user's, replaced by root.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  struct Case {
+    uid_t user;
+    gid_t group;
+    fs::perms mode;
+  };
+  for (const Case& c : {Case{65534, 65534, fs::perms(0640)}, Case{0, 65534, fs::perms(0664)},
+                        Case{65534, 0, fs::perms(0600)}}) {
+    std::ofstream(dir / "out.wav") << "old\n";
+    ASSERT_EQ(chown((dir / "out.wav").c_str(), c.user, c.group), 0);
+    fs::permissions(dir / "out.wav", c.mode);
+    const Outcome r = run({"render", (dir / "in.wav").string(), (dir / "out.wav").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat status {};
+    ASSERT_EQ(stat((dir / "out.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.user);
+    EXPECT_EQ(status.st_gid, c.group);
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(c.mode));
+    EXPECT_EQ(readAudio(dir / "out.wav").frames(), 300);
+  }
+}
+
+TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
+  // The system calls as strace sees them, each descriptor with its path:
+  // the rename into place, then the folder's sync, then "wrote".
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path log = dir.string() + "_strace.txt";
+  through = {"/usr/bin/strace",
+             "-f",
+             "-y",
+             "-o",
+             log.string(),
+             "-e",
+             "trace=fsync,fdatasync,syncfs,sync,rename,renameat,renameat2,write"};
+  // In a sanitized build: LeakSanitizer cannot work under a tracer.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                 "detect_leaks=0"};
+  for (const auto& [name, args] :
+       {std::pair<std::string, std::vector<std::string>>{
+            "out.wav", {"render", (dir / "in.wav").string(), (dir / "out.wav").string()}},
+        {"out.png", {"editor", "--png", (dir / "out.png").string(), "--size", "100x60"}}}) {
+    std::ofstream(dir / name) << "old\n";
+    const Outcome r = run(args);
+    const std::string trace = slurp(log);
+    fs::remove(log);
+    if (trace.find("rename") == std::string::npos)
+      GTEST_SKIP() << "strace cannot trace here: " << r.err << trace.substr(0, 500);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const auto find = [&lines](std::size_t from, const std::vector<std::string>& parts) {
+      for (std::size_t i = from; i < lines.size(); ++i)
+        if (std::all_of(parts.begin(), parts.end(), [&](const std::string& p) {
+              return lines[i].find(p) != std::string::npos;
+            }))
+          return i;
+      return lines.size();
+    };
+    const std::size_t renamed = find(0, {"rename", name + "\") = 0"});
+    const std::size_t synced = find(renamed, {"fsync(", "<" + dir.string() + ">)", ") = 0"});
+    const std::size_t wrote = find(0, {"write(", "auhost: wrote"});
+    EXPECT_LT(renamed, lines.size()) << name << ": no rename into place\n" << trace;
+    EXPECT_LT(synced, wrote) << name << ": the folder is not synced before \"wrote\"\n" << trace;
+    EXPECT_LT(wrote, lines.size()) << name << ": no \"wrote\"\n" << trace;
+  }
+}
+
+TEST_F(Auhost, StandardDescriptorsClosedAtStartTakeNoneOfTheOutput) {
+  // A damaged MP3's decoder prints notes to standard error as it reads on,
+  // and recovers; with standard error closed at start, whatever file took
+  // its descriptor would get them (with standard input closed too, the
+  // input takes 0 and the output 2). The output reads back the same as with
+  // every descriptor open (its bytes differ: a float WAV's peak chunk holds
+  // the time).
+  writeAudio(dir / "in.mp3", tone(44100, 2, 441000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  garbleMiddle(dir / "in.mp3", 50000, 200, '\x55');
+  const Outcome open = run({"render", (dir / "in.mp3").string(), (dir / "open.wav").string()});
+  const Audio expected = readAudio(dir / "open.wav");
+  ASSERT_EQ(open.status, 0) << open.err;
+  ASSERT_EQ(expected.error, "");
+  for (const std::vector<int>& shut :
+       {std::vector<int>{2}, std::vector<int>{1}, std::vector<int>{0}, std::vector<int>{0, 2},
+        std::vector<int>{0, 1, 2}}) {
+    closed = shut;
+    const Outcome r = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
+    EXPECT_EQ(r.status, 0) << shut.size() << " closed from " << shut[0] << ": " << r.err;
+    const Audio out = readAudio(dir / "out.wav");
+    EXPECT_EQ(out.error, "") << shut.size() << " closed from " << shut[0];
+    EXPECT_TRUE(out.samples == expected.samples) << shut.size() << " closed from " << shut[0];
+    fs::remove(dir / "out.wav");
+  }
+}
+
+TEST_F(Auhost, TheEditorsPictureReplacesTheOldOneOnlyOnceWholeAndADeviceIsWrittenInPlace) {
+  // A picture of more than 100 KiB.
+  const fs::path png = dir / "old.png";
+  const auto draw = [](const fs::path& to) {
+    return std::vector<std::string>{"editor",  "--png",   to.string(), "--size",
+                                    "800x460", "--scale", "2"};
+  };
+  std::ofstream(png) << "old\n";
+  fs::permissions(png, fs::perms(0640));
+  Outcome r = run(draw(png));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string picture = slurp(png);
+  EXPECT_EQ(picture.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+  ASSERT_GT(picture.size(), 100u * 1024);
+  EXPECT_EQ(fs::status(png).permissions(), fs::perms(0640));
+
+  // Past the file-size limit: the reason, and the old picture as it was.
+  pid_t pid = 0;
+  {
+    const Limit limit(RLIMIT_FSIZE, 20 * 1024);
+    pid = start(draw(png));
+  }
+  r = finish(pid);
+  EXPECT_EQ(r.status, 1) << "(-1: ended by a signal)";
+  EXPECT_EQ(r.err, "auhost editor: cannot write " + png.string() + ": File too large\n");
+  EXPECT_TRUE(slurp(png) == picture);
+  EXPECT_EQ(others({"old.png"}), std::vector<std::string>{});
+
+  // A full file system, and devices: as root only.
+  const fs::path small = dir / "small";
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "); needs root";
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  std::ofstream(small / "old.png") << "old\n";
+  r = run(draw(small / "old.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "auhost editor: cannot write " + (small / "old.png").string() +
+                       ": No space left on device\n");
+  EXPECT_EQ(slurp(small / "old.png"), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
+
+  ASSERT_EQ(mknod((small / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mknod((small / "full.png").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+  r = run(draw(small / "null.png"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_character_file(small / "null.png"));
+  r = run(draw(small / "full.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "auhost editor: cannot write " + (small / "full.png").string() +
+                       ": No space left on device\n");
+  EXPECT_TRUE(fs::is_character_file(small / "full.png"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 3);
+}
+
 TEST_F(Auhost, AnInputWithNoFramesGivesAValidFileWithNoFramesOrKeepsTheOldOne) {
   writeAudio(dir / "empty.wav", tone(48000, 2, 0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const std::string in = (dir / "empty.wav").string();
@@ -643,36 +866,50 @@ TEST_F(Auhost, OnAFullFileSystemTheRenderFailsWithTheReasonAndTheOldOutputStays)
 }
 
 TEST_F(Auhost, AFifoIsWrittenInPlaceInAFormatThatStreamsAndRefusedOtherwise) {
+  // What the FIFO gives reads back whole, with no decoder error at its end,
+  // with frames and with none (Opus cannot be written empty at all).
   const Audio in = tone(48000, 2, 30000);
   writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  for (const char* ext : {"au", "flac", "ogg", "opus"}) {
-    const fs::path fifo = dir / (std::string("fifo.") + ext);
-    FifoReader reader(fifo);
-    const Outcome r = run({"render", (dir / "in.wav").string(), fifo.string()});
-    const std::string bytes = reader.stop();
-    ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
-    EXPECT_TRUE(fs::is_fifo(fifo)) << ext;
-    const fs::path copy = dir / (std::string("got.") + ext);
-    std::ofstream(copy, std::ios::binary) << bytes;
-    EXPECT_EQ(readAudio(copy).frames(), in.frames()) << ext;
-    fs::remove(copy);
+  writeAudio(dir / "empty.wav", tone(48000, 2, 0), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  for (const char* ext : {"au", "ogg", "opus"}) {
+    for (const char* input : {"in.wav", "empty.wav"}) {
+      const fs::path fifo = dir / (std::string("fifo.") + ext);
+      FifoReader reader(fifo);
+      const Outcome r = run({"render", (dir / input).string(), fifo.string()});
+      const std::string bytes = reader.stop();
+      EXPECT_TRUE(fs::is_fifo(fifo)) << ext;
+      fs::remove(fifo);
+      if (input == std::string("empty.wav") && ext == std::string("opus")) {
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(": no frames"), std::string::npos) << r.err;
+        continue;
+      }
+      ASSERT_EQ(r.status, 0) << ext << " " << input << ": " << r.err;
+      const fs::path copy = dir / (std::string("got.") + ext);
+      std::ofstream(copy, std::ios::binary) << bytes;
+      const Audio got = readAudio(copy);
+      EXPECT_EQ(got.error, "") << ext << " " << input;
+      EXPECT_EQ(got.frames(), input == std::string("in.wav") ? in.frames() : 0) << ext;
+      EXPECT_EQ(got.channels, 2) << ext << " " << input;
+      fs::remove(copy);
+    }
   }
   // A format that must seek back in its file is refused before the FIFO is
   // opened: no reader needed, nothing written.
-  for (const char* name : {"fifo.wav", "fifo.mp3", "fifo.aiff", "fifo"}) {
+  for (const char* name : {"fifo.wav", "fifo.mp3", "fifo.aiff", "fifo.flac", "fifo"}) {
     const fs::path fifo = dir / name;
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     const Outcome r = run({"render", (dir / "in.wav").string(), fifo.string()});
     EXPECT_EQ(r.status, 1) << name;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << name << ": " << r.err;
-    EXPECT_NE(r.err.find("not a FIFO; a FIFO takes .au, .flac, .ogg or .opus"), std::string::npos)
+    EXPECT_NE(r.err.find("not a FIFO; a FIFO takes .au, .ogg or .opus"), std::string::npos)
         << r.err;
     EXPECT_TRUE(fs::is_fifo(fifo)) << name;
   }
   // A reader that goes away early: every write fails alike, whichever thread
   // makes it, with the reason.
   writeAudio(dir / "long.wav", tone(48000, 2, 480000), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  for (const char* ext : {"au", "flac", "ogg", "opus"}) {
+  for (const char* ext : {"au", "ogg", "opus"}) {
     const fs::path fifo = dir / (std::string("early.") + ext);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::thread reader([&fifo] {
