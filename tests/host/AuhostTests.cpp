@@ -849,7 +849,7 @@ TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "") << c.input;
-    EXPECT_EQ(slurp(out), "old\n") << c.input;
+    EXPECT_TRUE(slurp(out) == "old\n") << c.input << ": the old output is gone";
     EXPECT_EQ(others({c.input, "out.wav"}), std::vector<std::string>{}) << c.input;
     fs::remove(in);
   }
@@ -903,7 +903,7 @@ TEST_F(Auhost, APipedInputRendersWholeUnlessItEndsBeforeTheLengthItStates) {
       EXPECT_EQ(r.err, "auhost render: " + fifo.string() + " ended after 132300 of its 264600 " +
                            "frames\n")
           << c.what;
-      EXPECT_EQ(slurp(out), "old\n") << c.what;
+      EXPECT_TRUE(slurp(out) == "old\n") << c.what << ": the old output is gone";
     }
     fs::remove(fifo);
   }
