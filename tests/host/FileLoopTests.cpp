@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,12 @@ struct FileLoop : ::testing::Test {
     const fs::path pipe = dir / name;
     EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     writers.emplace_back([pipe, data = slurp(from)] {
+      // A write after the reader has gone fails with EPIPE rather than end
+      // the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
       int fd = -1;
       for (int i = 0; i < 2000 && fd < 0; ++i) {
         fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // fails until there is a reader
