@@ -840,10 +840,11 @@ TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
     while (others({c.input, "out.wav"}).empty() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, SIGSTOP);
-    ASSERT_EQ(others({c.input, "out.wav"}).size(), 1u) << c.input;
-    fs::resize_file(in, fs::file_size(in) / 4);
+    const bool begun = others({c.input, "out.wav"}).size() == 1;
+    if (begun) fs::resize_file(in, fs::file_size(in) / 4);
     kill(pid, SIGCONT);
     const Outcome r = finish(pid);
+    ASSERT_TRUE(begun) << c.input << ": " << r.err;
     EXPECT_EQ(r.status, 1) << c.input << ": " << r.err;
     EXPECT_EQ(r.err.rfind("auhost render: " + in.string() + " ended after ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -923,7 +924,7 @@ TEST_F(Auhost, CtrlCAndKillEndTheEditorWhileItLoadsItsInput) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!writer.written() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(writer.written()) << strsignal(signal);
+    EXPECT_TRUE(writer.written()) << strsignal(signal);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // reading on, waiting
     const auto sent = std::chrono::steady_clock::now();
     kill(pid, signal);
