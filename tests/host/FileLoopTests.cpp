@@ -406,5 +406,35 @@ TEST_F(FileLoop, APipedWavWithTheStreamingHeaderIsHeldAsFarAsItGoes) {
   }
 }
 
+TEST_F(FileLoop, APipeOfUnknownLengthIsRefusedOnceItGivesMoreThanMemoryHolds) {
+  // 8-bit mono with the streaming header, one frame more than is held.
+  const fs::path path = dir / "long-stream.wav";
+  {
+    std::string header = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    const auto put = [&header](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) header += static_cast<char>(v >> (8 * i));
+    };
+    put(16, 4);    // fmt chunk size
+    put(1, 2);     // PCM
+    put(1, 2);     // mono
+    put(8000, 4);  // frames per second
+    put(8000, 4);  // bytes per second
+    put(1, 2);     // bytes per frame
+    put(8, 2);     // bits per sample
+    header += "data\xff\xff\xff\xff";
+    std::ofstream out(path, std::ios::binary);
+    out << header << std::string(kMaxHeldFrames + 1, '\x80');
+  }
+  const fs::path pipe = pipeOf(path, "pipe.wav");
+  try {
+    openFileLoop(pipe.string());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), pipe.string() + " is longer than 33554432 frames, the most " +
+                                         "auhost holds in memory of an input it cannot read " +
+                                         "again from its start (a pipe)");
+  }
+}
+
 }  // namespace
 }  // namespace auhost
