@@ -124,11 +124,15 @@ class FileReader final : public RingReader {
     return {};
   }
 
+  // Whether the loop plays: its ring is full (a first pass has given
+  // loopFrom_ frames) before anything is played, and read on only as it is.
+  bool playing() const { return loopFrom_ > 0 && (firstPass_ >= 0 || pass_ >= loopFrom_); }
+
   // The frames a pass should give, or -1 when that is not known.
   sf_count_t expected() const { return firstPass_ >= 0 ? firstPass_ : stated_; }
 
   std::string endedAfter(sf_count_t frames) const {
-    std::string why = path_ + " ended" + (loopFrom_ > 0 ? " while playing," : "") + " after " +
+    std::string why = path_ + " ended" + (playing() ? " while playing," : "") + " after " +
                       std::to_string(frames);
     if (expected() >= 0) why += " of its " + std::to_string(expected());
     why += " frames";
