@@ -22,15 +22,58 @@
 namespace auhost {
 namespace {
 
+// An input as opened: libsndfile's handle, and for a regular file a
+// descriptor of its own and its size then, to tell later whether it shrank.
+struct Input {
+  SNDFILE* file = nullptr;
+  SF_INFO info{};
+  int fd = -1;
+  off_t bytes = 0;
+};
+
+void closeInput(const Input& input) {
+  if (input.file) sf_close(input.file);
+  if (input.fd >= 0) ::close(input.fd);
+}
+
+// Whether libsndfile's frame count is the length the file states. Not for an
+// MPEG stream, whose decoder estimates it where no header tells, nor for what
+// a streaming header gives through a pipe: a size field left at its 32-bit
+// maximum ("length unknown"), or libsndfile's own placeholders for an unknown
+// length, far beyond any real file. A regular file's is taken from its size.
+bool lengthIsStated(const SF_INFO& info) {
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return false;
+  if (info.frames < 0 || info.frames >= sf_count_t{1} << 48) return false;
+  if (info.seekable) return true;
+  constexpr sf_count_t kLargest32 = 0xFFFFFFFF;
+  for (sf_count_t frameBytes = 1; frameBytes <= 64; ++frameBytes)
+    if (info.frames == kLargest32 / frameBytes) return false;
+  return true;
+}
+
+// The length to show progress against: the stated one, or the MPEG
+// decoder's estimate; 0 when unknown.
+uint64_t lengthForProgress(const SF_INFO& info) {
+  if (!lengthIsStated(info) && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) return 0;
+  return static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+}
+
 class FileReader final : public RingReader {
  public:
-  FileReader(SNDFILE* file, const SF_INFO& info, std::string path, bool loop = false)
-      : file_(file),
-        channels_(info.channels),
+  // `loopFrom` 0: the input is read once. Otherwise a pass of at least that
+  // many frames is followed by the next from the start; a first pass
+  // shorter ends the input (it is held in memory instead).
+  FileReader(const Input& input, std::string path, sf_count_t loopFrom = 0)
+      : file_(input.file),
+        fd_(input.fd),
+        bytesAtOpen_(input.bytes),
+        channels_(input.info.channels),
         path_(std::move(path)),
-        chatters_((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
-        loop_(loop) {}
-  ~FileReader() override { sf_close(file_); }
+        chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
+        loopFrom_(loopFrom),
+        stated_(lengthIsStated(input.info) ? input.info.frames : -1),
+        estimate_(chatters_ ? input.info.frames : -1) {}
+  ~FileReader() override { closeInput({file_, {}, fd_, 0}); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -45,40 +88,87 @@ class FileReader final : public RingReader {
       const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
       muted.reset();
       if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
-        *error = "cannot read " + path_ + ": " + libraryReason(file_);
-        return done + static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+        const sf_count_t read = std::max<sf_count_t>(got, 0);
+        // A decoder that meets the cut in a file that shrank fails with a
+        // reason of its own; it is told as the end it is.
+        *error = shrinkage().empty() ? "cannot read " + path_ + ": " + libraryReason(file_)
+                                     : endedAfter(pass_ + read);
+        return done + static_cast<std::size_t>(read);
       }
       done += static_cast<std::size_t>(got);
-      sincePassBegan_ += got;
-      if (got == want || !loop_ || sincePassBegan_ == 0) return done;
+      pass_ += got;
+      if (got == want) return done;
+      // The end of a pass.
+      if (std::string early = endedEarly(); !early.empty()) {
+        *error = std::move(early);
+        return done;
+      }
+      if (loopFrom_ == 0 || pass_ < loopFrom_) return done;
+      if (firstPass_ < 0) firstPass_ = pass_;
       if (sf_seek(file_, 0, SEEK_SET) != 0) {
         *error =
             "cannot read " + path_ + ": cannot go back to its start (" + libraryReason(file_) + ")";
         return done;
       }
-      sincePassBegan_ = 0;
+      pass_ = 0;
     }
   }
 
  private:
+  // At the end of a pass: why it came too soon, or "". Against the first
+  // pass, or before one has ended, the length the file states; against an
+  // estimated length only when the file shrank meanwhile.
+  std::string endedEarly() const {
+    if (pass_ < expected() || (firstPass_ < 0 && pass_ < estimate_ && !shrinkage().empty()))
+      return endedAfter(pass_);
+    return {};
+  }
+
+  // Whether the loop plays: its ring is full (a first pass has given
+  // loopFrom_ frames) before anything is played, and read on only as it is.
+  bool playing() const { return loopFrom_ > 0 && (firstPass_ >= 0 || pass_ >= loopFrom_); }
+
+  // The frames a pass should give, or -1 when that is not known.
+  sf_count_t expected() const { return firstPass_ >= 0 ? firstPass_ : stated_; }
+
+  std::string endedAfter(sf_count_t frames) const {
+    std::string why = path_ + " ended" + (playing() ? " while playing," : "") + " after " +
+                      std::to_string(frames);
+    if (expected() >= 0) why += " of its " + std::to_string(expected());
+    why += " frames";
+    if (std::string shrank = shrinkage(); !shrank.empty()) why += ": " + shrank;
+    return why;
+  }
+
+  // "" unless the file is shorter now than when it was opened.
+  std::string shrinkage() const {
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || status.st_size >= bytesAtOpen_) return {};
+    return "the file shrank from " + std::to_string(bytesAtOpen_) + " to " +
+           std::to_string(status.st_size) + " bytes";
+  }
+
   SNDFILE* file_;
+  int fd_;  // the same file, for its size; -1 for a pipe
+  off_t bytesAtOpen_;
   int channels_;
   std::string path_;
   bool chatters_;  // its decoder prints to standard error
-  bool loop_;
-  sf_count_t sincePassBegan_ = 0;  // frames read since the file's start
+  sf_count_t loopFrom_;
+  sf_count_t stated_;          // the length the file states, or -1
+  sf_count_t estimate_;        // the decoder's estimate of the length, or -1
+  sf_count_t pass_ = 0;        // frames read since the file's start
+  sf_count_t firstPass_ = -1;  // frames of the first whole pass, once it has ended
 };
 
 // A file read ahead into a ring on a thread of its own, in large pieces
 // however small the blocks asked for, overlapping the rendering.
 class FileSource final : public Source {
  public:
-  FileSource(SNDFILE* file, const SF_INFO& info, std::string path)
-      : info_(info), ring_(std::make_unique<FileReader>(file, info, std::move(path))) {}
+  FileSource(const Input& input, std::string path)
+      : info_(input.info), ring_(std::make_unique<FileReader>(input, std::move(path))) {}
   double sampleRate() const override { return info_.samplerate; }
-  uint64_t frameCount() const override {
-    return static_cast<uint64_t>(std::max<sf_count_t>(info_.frames, 0));
-  }
+  uint64_t frameCount() const override { return lengthForProgress(info_); }
   uint32_t read(float* left, float* right, uint32_t frames) override {
     return ring_.read(left, right, frames);
   }
@@ -131,47 +221,47 @@ class DemoSource final : public Source {
 };
 
 // Opens an input file, or throws with a one-line reason why it cannot be used.
-SNDFILE* openInput(const std::string& path, SF_INFO& info) {
+Input openInput(const std::string& path) {
   // The system's reason when the file cannot be opened at all; a FIFO is
-  // left unopened, for libsndfile alone to read.
+  // left unopened, for libsndfile alone to read. A regular file's descriptor
+  // stays open beside libsndfile's, to tell later whether the file shrank.
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0)
     throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
   if (S_ISDIR(status.st_mode))
     throw std::runtime_error("cannot read " + path + ": " + std::strerror(EISDIR));
+  Input input;
   if (S_ISREG(status.st_mode)) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
-    ::close(fd);
+    input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
   }
-  SNDFILE* file = nullptr;
+  const auto fail = [&input](const std::string& why) {
+    closeInput(input);
+    throw std::runtime_error(why);
+  };
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
     const StderrMuted muted;
-    file = sf_open(path.c_str(), SFM_READ, &info);
+    input.file = sf_open(path.c_str(), SFM_READ, &input.info);
   }
-  if (!file) {
+  if (!input.file) {
     // libsndfile says a file it cannot decode "does not exist or is not a
     // regular file" at times (its error 7), as when the MPEG decoder finds no
     // frame; the file is there.
     constexpr int kLibraryBadFile = 7;
     const bool misleading = S_ISREG(status.st_mode) && sf_error(nullptr) == kLibraryBadFile;
-    throw std::runtime_error(
-        "cannot read " + path + ": " +
-        (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
+    fail("cannot read " + path + ": " +
+         (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
   }
-  if (info.channels < 1 || info.channels > 2) {
-    sf_close(file);
-    throw std::runtime_error(path + " has " + std::to_string(info.channels) +
-                             " channels; auhost takes mono or stereo input");
-  }
-  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
-    sf_close(file);
-    throw std::runtime_error(path + " has a sample rate of " + std::to_string(info.samplerate) +
-                             " Hz; auhost takes " + std::to_string(kMinSampleRate) + " to " +
-                             std::to_string(kMaxSampleRate) + " Hz");
-  }
-  return file;
+  const SF_INFO& info = input.info;
+  if (info.channels < 1 || info.channels > 2)
+    fail(path + " has " + std::to_string(info.channels) +
+         " channels; auhost takes mono or stereo input");
+  if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
+    fail(path + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
+         std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
+  if (struct stat now{}; input.fd >= 0 && ::fstat(input.fd, &now) == 0) input.bytes = now.st_size;
+  return input;
 }
 
 // A signal in memory, one array per channel.
@@ -211,6 +301,14 @@ class HeldLoop final : public LoopSource {
     }
   }
 
+  // Takes the `frames` frames `ring` holds, the whole of its input.
+  void hold(FrameRing& ring, std::size_t frames) {
+    left_.resize(frames);
+    right_.resize(frames);
+    left_.resize(ring.read(left_.data(), right_.data(), static_cast<uint32_t>(frames)));
+    right_.resize(left_.size());
+  }
+
  private:
   double rate_;
   std::vector<float> left_, right_;
@@ -222,51 +320,71 @@ class HeldLoop final : public LoopSource {
 // for over a second.
 class StreamedLoop final : public LoopSource {
  public:
-  StreamedLoop(SNDFILE* file, const SF_INFO& info, std::string path)
-      : rate_(info.samplerate),
-        ring_(std::make_unique<FileReader>(file, info, std::move(path), true),
-              std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate))) {
-    held_ = ring_.awaitFull();
-    if (std::string error = ring_.readError(); !error.empty()) throw std::runtime_error(error);
-  }
+  // `ring` is full.
+  StreamedLoop(double rate, std::unique_ptr<FrameRing> ring)
+      : rate_(rate), ring_(std::move(ring)) {}
   double sampleRate() const override { return rate_; }
-  bool empty() const override { return held_ == 0; }
+  bool empty() const override { return false; }
   uint32_t next(float* left, float* right, uint32_t frames) noexcept override {
-    return ring_.readNow(left, right, frames);
+    return ring_->readNow(left, right, frames);
   }
-  std::string readError() const override { return ring_.readError(); }
+  std::string readError() const override { return ring_->readError(); }
 
  private:
   double rate_;
-  FrameRing ring_;
-  std::size_t held_ = 0;  // before playing
+  std::unique_ptr<FrameRing> ring_;
 };
+
+// Starts a ring's file thread with the ending signals blocked, as it keeps
+// them for good: they reach the main thread, which may be waiting for the
+// ring meanwhile, with their usual action.
+std::unique_ptr<FrameRing> startRing(std::unique_ptr<RingReader> reader,
+                                     std::size_t capacity = FrameRing::kCapacity) {
+  const EndingSignalsBlocked blocked;
+  return std::make_unique<FrameRing>(std::move(reader), capacity);
+}
 
 }  // namespace
 
 std::unique_ptr<Source> openFileSource(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = openInput(path, info);
-  const EndingSignalsBlocked blocked;  // for the reader thread
-  return std::make_unique<FileSource>(file, info, path);
+  const Input input = openInput(path);
+  const EndingSignalsBlocked blocked;  // for the reader thread, as it starts
+  return std::make_unique<FileSource>(input, path);
 }
 
 std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = openInput(path, info);
-  const EndingSignalsBlocked blocked;  // for the reader thread
-  if (info.seekable) return std::make_unique<StreamedLoop>(file, info, path);
-  // Read once and kept. A length in the header is checked before reading.
-  const std::string tooLong = path + " is longer than " + std::to_string(kMaxHeldFrames) +
-                              " frames, the most auhost holds in memory of an input it cannot " +
-                              "read again from its start (a pipe)";
-  if (info.frames > sf_count_t{kMaxHeldFrames} && info.frames != SF_COUNT_MAX) {
-    sf_close(file);
-    throw std::runtime_error(tooLong);
+  const Input input = openInput(path);
+  const SF_INFO& info = input.info;
+  if (!info.seekable) {
+    // Read once and kept. A length the header states is checked before
+    // reading; the frames read are counted in any case.
+    const std::string tooLong = path + " is longer than " + std::to_string(kMaxHeldFrames) +
+                                " frames, the most auhost holds in memory of an input it cannot " +
+                                "read again from its start (a pipe)";
+    if (lengthIsStated(info) && info.frames > sf_count_t{kMaxHeldFrames}) {
+      closeInput(input);
+      throw std::runtime_error(tooLong);
+    }
+    std::unique_ptr<Source> source;
+    {
+      const EndingSignalsBlocked blocked;  // for the reader thread, as it starts
+      source = std::make_unique<FileSource>(input, path);
+    }
+    auto loop = std::make_unique<HeldLoop>(info.samplerate);
+    loop->hold(*source, kMaxHeldFrames, tooLong);
+    return loop;
   }
-  FileSource source(file, info, path);
+  // Read ahead until the ring is full. An input over before that is all in
+  // it: held in memory, the file closed, rather than read round and round.
+  const std::size_t capacity =
+      std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate));
+  auto ring = startRing(
+      std::make_unique<FileReader>(input, path, static_cast<sf_count_t>(capacity)), capacity);
+  const std::size_t held = ring->awaitFull();
+  if (std::string error = ring->readError(); !error.empty()) throw std::runtime_error(error);
+  if (held == capacity) return std::make_unique<StreamedLoop>(info.samplerate, std::move(ring));
   auto loop = std::make_unique<HeldLoop>(info.samplerate);
-  loop->hold(source, kMaxHeldFrames, tooLong);
+  loop->hold(*ring, held);
   return loop;
 }
 

@@ -15,7 +15,7 @@ class Source {
  public:
   virtual ~Source() = default;
   virtual double sampleRate() const = 0;
-  virtual uint64_t frameCount() const = 0;  // total, for progress
+  virtual uint64_t frameCount() const = 0;  // total, for progress; 0 when unknown
   // Fills up to `frames` frames; answers how many (0 at the end). Throws on a read error.
   virtual uint32_t read(float* left, float* right, uint32_t frames) = 0;
   // The ring a file thread reads the source ahead into, if it has one: a
@@ -31,7 +31,10 @@ inline constexpr int kMaxSampleRate = 768000;
 
 // A file libsndfile reads, mono (copied to both channels) or stereo, at a
 // rate from kMinSampleRate to kMaxSampleRate. Throws std::runtime_error with
-// a one-line reason when it cannot be used.
+// a one-line reason when it cannot be used. A read error ends the input; so
+// does its end before the length the file states, or, where the length is
+// an estimate (MPEG), its end in a file that shrank as it was read: the
+// error says after how many frames.
 std::unique_ptr<Source> openFileSource(const std::string& path);
 
 // A few seconds of a plucked chord, made in code.
@@ -60,10 +63,13 @@ inline constexpr uint64_t kMaxHeldFrames = uint64_t{1} << 25;
 
 // A file as openFileSource takes it, looped without holding it in memory: a
 // file thread reads a few seconds ahead, going back to the start at the end,
-// and is ahead by a full ring before this returns. An input that cannot seek
-// (a pipe) is held whole in memory instead, up to kMaxHeldFrames. Throws
-// std::runtime_error with a one-line reason, also for a read error met
-// before this returns (in a file shorter than the ring, any).
+// and is ahead by a full ring before this returns. A file that fits in the
+// ring is read once, held in memory and closed instead; so is an input that
+// cannot seek (a pipe), up to kMaxHeldFrames. A file that comes to its end
+// before the length it states, or before that of its first pass, stops the
+// loop with a read error that says so. Throws std::runtime_error with a
+// one-line reason, also for a read error met before this returns (in a file
+// shorter than the ring, any).
 std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 
 // The whole of a source held in memory, looped (the demo signal).

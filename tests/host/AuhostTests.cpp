@@ -1000,3 +1000,178 @@ TEST_F(Auhost, AnMpegDecodersOwnNotesOnADamagedFileStayOffStandardError) {
   for (const char* line : {"Note:", "Warning:", "error:", "mpg123", "resync"})
     EXPECT_EQ(shown.find(line), std::string::npos) << line << " in " << shown;
 }
+
+// A FIFO at `path` that a thread opens for writing once there is a reader,
+// writes `bytes` into and then holds open, stalled, until `release()` or for
+// at most 20 s; closing it ends the input.
+class StalledFifoWriter {
+ public:
+  StalledFifoWriter(const fs::path& path, std::string bytes) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    thread_ = std::thread([this, path, bytes = std::move(bytes)] {
+      // A write after the reader has gone fails with EPIPE rather than end
+      // the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      int fd = -1;
+      for (int i = 0; i < 2000 && fd < 0 && !released_.load(); ++i) {
+        fd =
+            open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // fails until there is a reader
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (fd < 0) return;
+      std::size_t done = 0;
+      while (done < bytes.size() && !released_.load()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+          break;  // no reader now (EPIPE)
+        }
+      }
+      written_.store(done == bytes.size());
+      for (int i = 0; i < 2000 && !released_.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      close(fd);
+    });
+  }
+  ~StalledFifoWriter() { release(); }
+  StalledFifoWriter(const StalledFifoWriter&) = delete;
+  StalledFifoWriter& operator=(const StalledFifoWriter&) = delete;
+
+  // Whether every byte went in (the reader took them).
+  bool written() const { return written_.load(); }
+  void release() {
+    released_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> released_{false}, written_{false};
+  std::thread thread_;
+};
+
+TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
+  // Cut to a quarter once the render has begun (held still meanwhile): a WAV
+  // states its length; an MP3's is the decoder's estimate, so the file's
+  // shrinking tells.
+  struct Case {
+    const char* input;
+    int format;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, " of its 1323000 frames"},
+      {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, " frames: the file shrank from "},
+  };
+  for (const Case& c : cases) {
+    const fs::path in = dir / c.input, out = dir / "out.wav";
+    writeAudio(in, tone(44100, 1, 44100 * 30), c.format);
+    std::ofstream(out) << "old\n";
+    const pid_t pid = start({"render", "--block", "1", in.string(), out.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (others({c.input, "out.wav"}).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGSTOP);
+    const bool begun = others({c.input, "out.wav"}).size() == 1;
+    if (begun) fs::resize_file(in, fs::file_size(in) / 4);
+    kill(pid, SIGCONT);
+    const Outcome r = finish(pid);
+    ASSERT_TRUE(begun) << c.input << ": " << r.err;
+    EXPECT_EQ(r.status, 1) << c.input << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("auhost render: " + in.string() + " ended after ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_TRUE(slurp(out) == "old\n") << c.input << ": the old output is gone";
+    EXPECT_EQ(others({c.input, "out.wav"}), std::vector<std::string>{}) << c.input;
+    fs::remove(in);
+  }
+}
+
+TEST_F(Auhost, APipedInputRendersWholeUnlessItEndsBeforeTheLengthItStates) {
+  // Six seconds of WAV through a FIFO: with the streaming header (sizes
+  // 0xFFFFFFFF, "length unknown") all of it renders; with sizes stated and
+  // half the data, the render fails and says so.
+  writeAudio(dir / "in.wav", tone(44100, 2, 44100 * 6), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string whole = slurp(dir / "in.wav");
+  const std::size_t chunk = whole.find("data");
+  ASSERT_NE(chunk, std::string::npos);
+  std::string streaming = whole;
+  for (const std::size_t at : {std::size_t{4}, chunk + 4})
+    streaming.replace(at, 4, "\xff\xff\xff\xff");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool renders;
+  };
+  const Case cases[] = {
+      {"streaming header", streaming, true},
+      {"stated length, half the data", whole.substr(0, chunk + 8 + 44100 * 6 * 2), false},
+  };
+  for (const Case& c : cases) {
+    const fs::path fifo = dir / "in.fifo", out = dir / "out.wav";
+    std::ofstream(out) << "old\n";
+    StalledFifoWriter writer(fifo, c.bytes);
+    const pid_t pid = start({"render", fifo.string(), out.string()});
+    // The input ends once it is all written.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.release();
+    const Outcome r = finish(pid);
+    if (c.renders) {
+      EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+      EXPECT_EQ(r.err, "") << c.what;
+      SF_INFO info{};
+      SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+      ASSERT_TRUE(f) << c.what;
+      std::vector<float> chunkOf(2 * 4096);
+      sf_count_t frames = 0, got = 0;
+      while ((got = sf_readf_float(f, chunkOf.data(), 4096)) > 0) frames += got;
+      EXPECT_EQ(sf_error(f), SF_ERR_NO_ERROR) << c.what;
+      sf_close(f);
+      EXPECT_EQ(frames, 44100 * 6) << c.what;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.what;
+      EXPECT_EQ(r.err, "auhost render: " + fifo.string() + " ended after 132300 of its 264600 " +
+                           "frames\n")
+          << c.what;
+      EXPECT_TRUE(slurp(out) == "old\n") << c.what << ": the old output is gone";
+    }
+    fs::remove(fifo);
+  }
+}
+
+TEST_F(Auhost, CtrlCAndKillEndTheEditorWhileItLoadsItsInput) {
+  // A FIFO whose writer stalls after the first part of a WAV: the editor
+  // waits for the rest before it opens a window, and ends at once on a
+  // signal, as killed by it.
+  writeAudio(dir / "in.wav", tone(44100, 2, 44100 * 6), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string start100k = slurp(dir / "in.wav").substr(0, 100000);
+  environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+  for (const int signal : {SIGTERM, SIGINT}) {
+    const fs::path fifo = dir / "slow.fifo";
+    StalledFifoWriter writer(fifo, start100k);
+    const pid_t pid = start({"editor", fifo.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(writer.written()) << strsignal(signal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // reading on, waiting
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, signal);
+    int status = 0;
+    finish(pid, &status);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << strsignal(signal) << ", status " << status;
+    EXPECT_LT(took, std::chrono::seconds(2)) << strsignal(signal);
+    writer.release();
+    fs::remove(fifo);
+  }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sndfile.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -506,5 +507,48 @@ TEST_F(EditorWindow, APictureThatCannotBeWrittenSaysWhy) {
     const auto lines = linesOf(host.err());
     ASSERT_EQ(lines.size(), 1u) << host.err();
     EXPECT_EQ(lines[0], "auhost editor: " + c.says);
+  }
+}
+
+TEST_F(EditorWindow, AFileThatShrinksWhilePlayingEndsTheEditorInOneLine) {
+  // Ten seconds, played from the disk, cut to nothing as the window shows:
+  // every format ends the editor alike, with one line and status 1.
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {
+      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  for (const Case& c : cases) {
+    const fs::path input = dir / c.name;
+    {
+      SF_INFO info{};
+      info.samplerate = 44100;
+      info.channels = 2;
+      info.format = c.format;
+      SNDFILE* f = sf_open(input.c_str(), SFM_WRITE, &info);
+      ASSERT_TRUE(f) << c.name << ": " << sf_strerror(nullptr);
+      std::vector<float> samples(2 * 441000);
+      for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.4f * std::sin(0.02f * static_cast<float>(i));
+      sf_writef_float(f, samples.data(), 441000);
+      sf_close(f);
+    }
+    Host host(dir, {"editor", input.string()}, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_TRUE(host.started());
+    ASSERT_FALSE(x.findWindow("Wobblitude").empty()) << c.name << ": " << host.err();
+    fs::resize_file(input, 0);
+    EXPECT_EQ(host.waitForExit(), 1) << c.name << ": " << host.err();
+    const std::string err = host.err();
+    EXPECT_EQ(err.rfind("auhost editor: " + input.string() + " ended while playing, after ", 0), 0u)
+        << c.name << ": " << err;
+    EXPECT_EQ(linesOf(err).size(), 1u) << c.name << ": " << err;
+    fs::remove(input);
   }
 }

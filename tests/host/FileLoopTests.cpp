@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,24 +106,60 @@ void expectRepeats(const Signal& played, const Signal& whole, const std::string&
   }
 }
 
+// Whether this process has a descriptor open on `path`.
+bool isOpenHere(const fs::path& path) {
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::equivalent(fs::read_symlink(fd.path(), ec), path, ec)) return true;
+  }
+  return false;
+}
+
+// Plays on until the loop reports a read error, or 20 s have passed; answers
+// the frames played.
+std::size_t playUntilError(LoopSource& loop) {
+  std::vector<float> l(512), r(512);
+  std::size_t played = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (loop.readError().empty() && std::chrono::steady_clock::now() < deadline) {
+    const uint32_t got = loop.next(l.data(), r.data(), 512);
+    played += got;
+    if (got < 512) std::this_thread::sleep_for(1ms);
+  }
+  return played;
+}
+
 struct FileLoop : ::testing::Test {
   FileLoop() : dir(test::freshFolder("file_loop_test")) {}
   ~FileLoop() override { fs::remove_all(dir); }
 
-  // A pipe at `name` that a thread fills with the bytes of `from` (less
-  // than a pipe holds) once it is opened for reading; the thread gives up
-  // after a while rather than keep the test waiting.
+  // A pipe at `name` that a thread fills with the bytes of `from` once it
+  // is opened for reading; the thread gives up after a while rather than
+  // keep the test waiting.
   fs::path pipeOf(const fs::path& from, const std::string& name) {
     const fs::path pipe = dir / name;
     EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     writers.emplace_back([pipe, data = slurp(from)] {
+      // A write after the reader has gone fails with EPIPE rather than end
+      // the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
       int fd = -1;
       for (int i = 0; i < 2000 && fd < 0; ++i) {
         fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);  // fails until there is a reader
         if (fd < 0) std::this_thread::sleep_for(10ms);
       }
       if (fd < 0) return;
-      EXPECT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // now waits for room
+      std::size_t written = 0;
+      while (written < data.size()) {
+        const ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+      }
+      EXPECT_EQ(written, data.size());
       close(fd);
     });
     return pipe;
@@ -219,13 +257,7 @@ TEST_F(FileLoop, AReadErrorStopsTheLoopAtOnceOrWhereItIsMet) {
     }
     const auto loop = openFileLoop(path.string());
     std::vector<float> l(512), r(512);
-    std::size_t played = 0;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (loop->readError().empty() && std::chrono::steady_clock::now() < deadline) {
-      const uint32_t got = loop->next(l.data(), r.data(), 512);
-      played += got;
-      if (got < 512) std::this_thread::sleep_for(1ms);
-    }
+    std::size_t played = playUntilError(*loop);
     while (const uint32_t got = loop->next(l.data(), r.data(), 512)) played += got;
     EXPECT_EQ(loop->readError().rfind("cannot read " + path.string() + ": ", 0), 0u)
         << loop->readError();
@@ -257,6 +289,143 @@ TEST_F(FileLoop, APipeLongerThanMemoryHoldsIsRefusedBeforeItIsRead) {
   std::ofstream(header, std::ios::binary | std::ios::trunc) << data;
 
   const fs::path pipe = pipeOf(header, "pipe.wav");
+  try {
+    openFileLoop(pipe.string());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), pipe.string() + " is longer than 33554432 frames, the most " +
+                                         "auhost holds in memory of an input it cannot read " +
+                                         "again from its start (a pipe)");
+  }
+}
+
+TEST_F(FileLoop, AFileThatFitsTheRingIsReadOnceHeldAndClosed) {
+  // However short (a frame at the highest rate takes a seek per frame when
+  // looped from the disk), and whatever decoder reads it: once the loop is
+  // open the file is closed, and what becomes of it changes nothing.
+  struct Case {
+    const char* name;
+    int rate, channels, format;
+    std::size_t frames;
+  };
+  const Case cases[] = {
+      {"one.wav", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+      {"one-fast.wav", 768000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
+      {"short.flac", 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 3001},
+      {"short.ogg", 48000, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 20000},
+      {"short.mp3", 44100, 2, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 30000},
+      {"all-but-one.wav", 44100, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 88199},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    writeFile(path, c.rate, c.channels, c.format, interleaved(c.channels, c.frames));
+    const Signal whole = decodeWhole(path);
+    const auto loop = openFileLoop(path.string());
+    EXPECT_FALSE(isOpenHere(path)) << c.name;
+    fs::resize_file(path, 0);
+    const std::size_t frames = whole.left.size() * 3 + 1000;
+    const Signal played = play(*loop, frames, 512);
+    EXPECT_EQ(played.left.size(), frames) << c.name;
+    expectRepeats(played, whole, c.name);
+    EXPECT_EQ(loop->readError(), "") << c.name;
+  }
+}
+
+TEST_F(FileLoop, AFileThatShrinksWhilePlayingStopsTheLoopAndSaysSo) {
+  // Longer than the ring, so played from the disk; cut to nothing, or to a
+  // third, in its first pass or its second (an MP3's first pass tells its
+  // length): every format stops, and says where it ended, in one line.
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {
+      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+  };
+  constexpr std::size_t kFrames = 44100 * 5;
+  for (const Case& c : cases) {
+    for (const std::size_t playedFirst : {std::size_t{44100}, kFrames + 44100}) {
+      for (const int keptThirds : {0, 1}) {
+        const fs::path path = dir / c.name;
+        writeFile(path, 44100, 2, c.format, interleaved(2, kFrames));
+        const std::string what = std::string(c.name) + " cut to " + std::to_string(keptThirds) +
+                                 "/3 after " + std::to_string(playedFirst) + " frames";
+        const auto loop = openFileLoop(path.string());
+        EXPECT_EQ(play(*loop, playedFirst, 512).left.size(), playedFirst) << what;
+        fs::resize_file(path, fs::file_size(path) * keptThirds / 3);
+        playUntilError(*loop);
+        const std::string error = loop->readError();
+        EXPECT_EQ(error.rfind(path.string() + " ended while playing, after ", 0), 0u)
+            << what << ": " << error;
+        EXPECT_NE(error.find(" frames"), std::string::npos) << what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << what << ": " << error;
+      }
+    }
+  }
+}
+
+TEST_F(FileLoop, APipedWavWithTheStreamingHeaderIsHeldAsFarAsItGoes) {
+  // Sizes of 0xFFFFFFFF, "length unknown", give a length past what is held
+  // from a pipe; the frames that come are what counts.
+  struct Case {
+    const char* name;
+    int channels, format;
+  };
+  const Case cases[] = {
+      {"stream16.wav", 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"stream24-mono.wav", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+      {"stream8.wav", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / c.name;
+    writeFile(path, 44100, c.channels, c.format, interleaved(c.channels, 44100 * 6));
+    std::string data = slurp(path);
+    ASSERT_EQ(data.compare(0, 4, "RIFF"), 0);
+    const std::size_t chunk = data.find("data");
+    ASSERT_NE(chunk, std::string::npos);
+    for (const std::size_t at : {std::size_t{4}, chunk + 4})
+      data.replace(at, 4, "\xff\xff\xff\xff");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+    const Signal whole = decodeWhole(path);  // a file's length is taken from its size
+    ASSERT_EQ(whole.left.size(), 44100u * 6) << c.name;
+
+    const fs::path pipe = pipeOf(path, std::string("pipe-") + c.name);
+    std::unique_ptr<LoopSource> loop;
+    try {
+      loop = openFileLoop(pipe.string());
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    const Signal played = play(*loop, whole.left.size() + 5000, 4096);
+    EXPECT_EQ(played.left.size(), whole.left.size() + 5000) << c.name;
+    expectRepeats(played, whole, c.name);
+  }
+}
+
+TEST_F(FileLoop, APipeOfUnknownLengthIsRefusedOnceItGivesMoreThanMemoryHolds) {
+  // 8-bit mono with the streaming header, one frame more than is held.
+  const fs::path path = dir / "long-stream.wav";
+  {
+    std::string header = "RIFF\xff\xff\xff\xffWAVEfmt ";
+    const auto put = [&header](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) header += static_cast<char>(v >> (8 * i));
+    };
+    put(16, 4);    // fmt chunk size
+    put(1, 2);     // PCM
+    put(1, 2);     // mono
+    put(8000, 4);  // frames per second
+    put(8000, 4);  // bytes per second
+    put(1, 2);     // bytes per frame
+    put(8, 2);     // bits per sample
+    header += "data\xff\xff\xff\xff";
+    std::ofstream out(path, std::ios::binary);
+    out << header << std::string(kMaxHeldFrames + 1, '\x80');
+  }
+  const fs::path pipe = pipeOf(path, "pipe.wav");
   try {
     openFileLoop(pipe.string());
     ADD_FAILURE() << "no error";
