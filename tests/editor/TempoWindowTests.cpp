@@ -15,6 +15,7 @@
 #include "platform/ui/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RunUntil.h"
 #include "tests/support/Xvfb.h"
 
 namespace {
@@ -22,15 +23,7 @@ namespace {
 const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"), au::fourCC("Wobb"),
                                             0, 0};
 
-// Runs the main loop (on the system clock) until `done` answers true or
-// `seconds` pass; answers `done()`.
-template <class Done>
-bool runUntil(Done done, double seconds = 5) {
-  ui::RunLoop& loop = ui::RunLoop::main();
-  const double deadline = loop.now() + seconds;
-  while (!done() && loop.now() < deadline) loop.runOnce(0.02);
-  return done();
-}
+using test::runUntil;
 
 TEST(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
   test::Xvfb x;

@@ -183,6 +183,30 @@ class Limit {
   rlimit previous_{};
 };
 
+// A 64 KiB file system of its own at `at`, for its lifetime: as root only.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(fs::path at) : at_(std::move(at)) {
+    fs::create_directories(at_);
+    mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=64k") == 0;
+    if (!mounted_)
+      why_ = "cannot mount a small tmpfs (" + std::string(std::strerror(errno)) + "); needs root";
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const fs::path& at() const { return at_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
 Audio tone(int rate, int channels, int frames) {
   Audio a{rate, channels, 0, {}};
   for (int i = 0; i < frames; ++i)
@@ -759,14 +783,9 @@ TEST_F(Auhost, TheEditorsPictureReplacesTheOldOneOnlyOnceWholeAndADeviceIsWritte
   EXPECT_EQ(others({"old.png"}), std::vector<std::string>{});
 
   // A full file system, and devices: as root only.
-  const fs::path small = dir / "small";
-  fs::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "); needs root";
-  struct Unmount {
-    const fs::path& at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const SmallFileSystem smallFs(dir / "small");
+  if (!smallFs.mounted()) GTEST_SKIP() << smallFs.why();
+  const fs::path& small = smallFs.at();
   std::ofstream(small / "old.png") << "old\n";
   r = run(draw(small / "old.png"));
   EXPECT_EQ(r.status, 1);
@@ -835,14 +854,9 @@ TEST_F(Auhost, AWritePastTheFileSizeLimitSaysSoAndKeepsTheOldOutput) {
 
 TEST_F(Auhost, OnAFullFileSystemTheRenderFailsWithTheReasonAndTheOldOutputStays) {
   // A small file system of its own: as root only.
-  const fs::path small = dir / "small";
-  fs::create_directories(small);
-  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs (" << std::strerror(errno) << "); needs root";
-  struct Unmount {
-    const fs::path& at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{small};
+  const SmallFileSystem smallFs(dir / "small");
+  if (!smallFs.mounted()) GTEST_SKIP() << smallFs.why();
+  const fs::path& small = smallFs.at();
 
   // A tenth of a second fits in every format, half a minute in none.
   writeAudio(dir / "short.wav", tone(44100, 1, 4410), SF_FORMAT_WAV | SF_FORMAT_PCM_16);

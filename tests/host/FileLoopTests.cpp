@@ -42,6 +42,18 @@ struct Signal {
   std::vector<float> left, right;
 };
 
+// The refusal of a pipe longer than auhost holds in memory.
+void expectRefusedAsTooLong(const fs::path& pipe) {
+  try {
+    openFileLoop(pipe.string());
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), pipe.string() + " is longer than 33554432 frames, the most " +
+                                         "auhost holds in memory of an input it cannot read " +
+                                         "again from its start (a pipe)");
+  }
+}
+
 // Frames that differ everywhere, left from right, pass from pass.
 std::vector<float> interleaved(int channels, std::size_t frames) {
   std::vector<float> samples;
@@ -289,14 +301,7 @@ TEST_F(FileLoop, APipeLongerThanMemoryHoldsIsRefusedBeforeItIsRead) {
   std::ofstream(header, std::ios::binary | std::ios::trunc) << data;
 
   const fs::path pipe = pipeOf(header, "pipe.wav");
-  try {
-    openFileLoop(pipe.string());
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), pipe.string() + " is longer than 33554432 frames, the most " +
-                                         "auhost holds in memory of an input it cannot read " +
-                                         "again from its start (a pipe)");
-  }
+  expectRefusedAsTooLong(pipe);
 }
 
 TEST_F(FileLoop, AFileThatFitsTheRingIsReadOnceHeldAndClosed) {
@@ -426,14 +431,7 @@ TEST_F(FileLoop, APipeOfUnknownLengthIsRefusedOnceItGivesMoreThanMemoryHolds) {
     out << header << std::string(kMaxHeldFrames + 1, '\x80');
   }
   const fs::path pipe = pipeOf(path, "pipe.wav");
-  try {
-    openFileLoop(pipe.string());
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), pipe.string() + " is longer than 33554432 frames, the most " +
-                                         "auhost holds in memory of an input it cannot read " +
-                                         "again from its start (a pipe)");
-  }
+  expectRefusedAsTooLong(pipe);
 }
 
 }  // namespace
