@@ -14,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 
-#include "host/EndingSignals.h"
 #include "host/FrameRing.h"
 #include "host/SndfileReason.h"
 #include "host/Stderr.h"
@@ -335,21 +334,10 @@ class StreamedLoop final : public LoopSource {
   std::unique_ptr<FrameRing> ring_;
 };
 
-// Starts a ring's file thread with the ending signals blocked, as it keeps
-// them for good: they reach the main thread, which may be waiting for the
-// ring meanwhile, with their usual action.
-std::unique_ptr<FrameRing> startRing(std::unique_ptr<RingReader> reader,
-                                     std::size_t capacity = FrameRing::kCapacity) {
-  const EndingSignalsBlocked blocked;
-  return std::make_unique<FrameRing>(std::move(reader), capacity);
-}
-
 }  // namespace
 
 std::unique_ptr<Source> openFileSource(const std::string& path) {
-  const Input input = openInput(path);
-  const EndingSignalsBlocked blocked;  // for the reader thread, as it starts
-  return std::make_unique<FileSource>(input, path);
+  return std::make_unique<FileSource>(openInput(path), path);
 }
 
 std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
@@ -365,20 +353,16 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
       closeInput(input);
       throw std::runtime_error(tooLong);
     }
-    std::unique_ptr<Source> source;
-    {
-      const EndingSignalsBlocked blocked;  // for the reader thread, as it starts
-      source = std::make_unique<FileSource>(input, path);
-    }
+    FileSource source(input, path);
     auto loop = std::make_unique<HeldLoop>(info.samplerate);
-    loop->hold(*source, kMaxHeldFrames, tooLong);
+    loop->hold(source, kMaxHeldFrames, tooLong);
     return loop;
   }
   // Read ahead until the ring is full. An input over before that is all in
   // it: held in memory, the file closed, rather than read round and round.
   const std::size_t capacity =
       std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate));
-  auto ring = startRing(
+  auto ring = std::make_unique<FrameRing>(
       std::make_unique<FileReader>(input, path, static_cast<sf_count_t>(capacity)), capacity);
   const std::size_t held = ring->awaitFull();
   if (std::string error = ring->readError(); !error.empty()) throw std::runtime_error(error);

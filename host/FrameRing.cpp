@@ -4,7 +4,21 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/EndingSignals.h"
+
 namespace auhost {
+namespace {
+
+// A thread started with the ending signals blocked keeps them blocked for
+// good, so they reach the main thread, with their usual action, even while it
+// waits for the file thread.
+template <class Body>
+std::thread startWithEndingSignalsBlocked(Body body) {
+  const EndingSignalsBlocked blocked;
+  return std::thread(std::move(body));
+}
+
+}  // namespace
 
 FrameRing::FrameRing(std::unique_ptr<RingReader> reader, std::size_t capacity, std::size_t piece)
     : capacity_(std::max(capacity, 2 * std::max<std::size_t>(piece, 1))),
@@ -17,7 +31,7 @@ FrameRing::FrameRing(std::unique_ptr<RingReader> reader, std::size_t capacity, s
       scratch_(std::make_unique_for_overwrite<float[]>(2 * piece_)),
       reader_(std::move(reader)),
       readerChannels_(reader_ ? reader_->channels() : 2),
-      fileThread_([this] { runFileThread(); }) {}
+      fileThread_(startWithEndingSignalsBlocked([this] { runFileThread(); })) {}
 
 FrameRing::~FrameRing() {
   stop();

@@ -17,7 +17,8 @@
 // readNow() never waits at all: a sound device's thread plays from the ring.
 //
 // Lifecycle:
-//  1. FrameRing(reader): the file thread starts and fills the ring.
+//  1. FrameRing(reader): the file thread starts, with the signals that end
+//     the program blocked (they go to the main thread), and fills the ring.
 //  2. Either read() (or readNow()) block after block (a plain source), or
 //     attach(writer) and then take() / give() block after block, rendering
 //     in place, and finish() after the last one.

@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/EndingSignals.h"
 #include "host/FrameRing.h"
 #include "host/ReplacedFile.h"
 #include "host/SndfileReason.h"
@@ -93,10 +92,8 @@ struct OutputFile::Impl final : RingWriter {
 
   std::string path;  // as given, for messages
   ReplacedFile out;
-  bool pipe = false;  // a FIFO or socket, written in place
   OutputFormat format{};
   SNDFILE* file = nullptr;
-  int fd = -1;                 // out's, while open
   int ioError = 0;             // errno of the first read, write or seek of the file that failed
   uint64_t framesWritten = 0;  // file thread, then main thread
   std::size_t unsettled = 0;   // file thread: frames written since writeback was started
@@ -116,8 +113,9 @@ struct OutputFile::Impl final : RingWriter {
   // libsndfile writes a FIFO itself and does not always pass on why a write
   // failed; a reader gone shows on the descriptor.
   void notePipeReaderGone() {
-    pollfd state{fd, POLLOUT, 0};
-    if (pipe && fd >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & POLLERR)) note(EPIPE);
+    pollfd state{out.fd(), POLLOUT, 0};
+    if (out.isPipe() && out.fd() >= 0 && ::poll(&state, 1, 0) == 1 && (state.revents & POLLERR))
+      note(EPIPE);
   }
 
   bool write(const float* from, std::size_t frames, std::string* error) override {
@@ -135,31 +133,31 @@ struct OutputFile::Impl final : RingWriter {
     // commit().
     unsettled += frames;
     if (unsettled >= kSettleFrames) {
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      ::sync_file_range(out.fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
       unsettled = 0;
     }
     return true;
   }
 
-  // libsndfile's file operations, on `fd`.
+  // libsndfile's file operations, on the file's descriptor.
   static Impl& of(void* user) { return *static_cast<Impl*>(user); }
   static sf_count_t ioLength(void* user) {
     struct stat status {};
-    if (::fstat(of(user).fd, &status) != 0) {
+    if (::fstat(of(user).out.fd(), &status) != 0) {
       of(user).note(errno);
       return -1;
     }
     return status.st_size;
   }
   static sf_count_t ioSeek(sf_count_t offset, int whence, void* user) {
-    const off_t at = ::lseek(of(user).fd, offset, whence);
+    const off_t at = ::lseek(of(user).out.fd(), offset, whence);
     if (at < 0) of(user).note(errno);
     return at;
   }
   static sf_count_t ioRead(void* to, sf_count_t bytes, void* user) {
     sf_count_t done = 0;
     while (done < bytes) {
-      const ssize_t n = ::read(of(user).fd, static_cast<char*>(to) + done,
+      const ssize_t n = ::read(of(user).out.fd(), static_cast<char*>(to) + done,
                                static_cast<std::size_t>(bytes - done));
       if (n > 0) {
         done += n;
@@ -175,7 +173,7 @@ struct OutputFile::Impl final : RingWriter {
   static sf_count_t ioWrite(const void* from, sf_count_t bytes, void* user) {
     sf_count_t done = 0;
     while (done < bytes) {
-      const ssize_t n = ::write(of(user).fd, static_cast<const char*>(from) + done,
+      const ssize_t n = ::write(of(user).out.fd(), static_cast<const char*>(from) + done,
                                 static_cast<std::size_t>(bytes - done));
       if (n > 0) {
         done += n;
@@ -192,12 +190,12 @@ struct OutputFile::Impl final : RingWriter {
     return &calls;
   }
 
-  // Opens `file` on `fd`; throws with the reason when libsndfile cannot.
+  // Opens `file` on the file's descriptor; throws with the reason when libsndfile cannot.
   void openFile(SF_INFO& info) {
     // libsndfile writes a FIFO as a stream only through a descriptor it
     // sees is one; there every write is checked through sf_error.
-    file = pipe ? sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE)
-                : sf_open_virtual(io(), SFM_WRITE, &info, this);
+    file = out.isPipe() ? sf_open_fd(out.fd(), SFM_WRITE, &info, SF_FALSE)
+                        : sf_open_virtual(io(), SFM_WRITE, &info, this);
     if (file) return;
     notePipeReaderGone();
     const std::string why = ioError ? std::strerror(ioError) : libraryReason(nullptr);
@@ -208,15 +206,13 @@ struct OutputFile::Impl final : RingWriter {
   // in place: there is nothing to replace. Anything else goes into a
   // temporary file first.
   void open(SF_INFO& info) {
-    pipe = out.isPipe();
-    if (pipe && !format.streams)
+    if (out.isPipe() && !format.streams)
       throw std::runtime_error("cannot write " + path + ": " + format.name +
                                " needs a file it can seek in, not a FIFO; a FIFO takes .au, "
                                ".ogg or .opus");
     out.open();
-    fd = out.fd();
     // A terminal, say: libsndfile would take it for a file and seek in it.
-    if (out.inPlace() && !pipe && ::lseek(fd, 0, SEEK_CUR) < 0)
+    if (out.inPlace() && !out.isPipe() && ::lseek(out.fd(), 0, SEEK_CUR) < 0)
       throw std::runtime_error("cannot write " + path +
                                ": a device auhost cannot seek in; write to a file or a FIFO");
     openFile(info);
@@ -262,7 +258,6 @@ void OutputFile::commit() {
   if (libraryFailed) throw std::runtime_error(libraryFailure);
   if (closed != 0)
     throw std::runtime_error("cannot write " + o.path + ": " + sf_error_number(closed));
-  o.fd = -1;
   o.out.commit();
 }
 
@@ -282,7 +277,6 @@ RenderStream::RenderStream(Source& source, OutputFile& output, uint32_t blockFra
   if (FrameRing* ring = source.readAheadRing()) {
     impl_->ring = ring;
   } else {
-    const EndingSignalsBlocked blocked;  // for the file thread
     impl_->own = std::make_unique<FrameRing>(nullptr);
     impl_->ring = impl_->own.get();
   }
