@@ -1,11 +1,11 @@
 #include "platform/graphics/Bitmap.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/dl/Cairo.h"
@@ -68,20 +68,8 @@ Bitmap::Pixel Bitmap::pixelAtPoint(double x, double y) const {
 
 namespace {
 // Where the PNG encoder's bytes go, with the first write error kept: Cairo's
-// own file writer answers only that writing failed, not why.
-struct PngFile {
-  std::FILE* file = nullptr;
-  int error = 0;
-};
-
-cairo_status_t writePngBytes(void* closure, const unsigned char* data, unsigned int length) {
-  auto* out = static_cast<PngFile*>(closure);
-  if (std::fwrite(data, 1, length, out->file) == length) return CAIRO_STATUS_SUCCESS;
-  if (out->error == 0) out->error = errno != 0 ? errno : EIO;
-  return CAIRO_STATUS_WRITE_ERROR;
-}
-// The same into a descriptor, unbuffered: the encoder hands over large
-// blocks.
+// own file writer answers only that writing failed, not why. Unbuffered: the
+// encoder hands over large blocks.
 struct PngDescriptor {
   int fd = -1;
   int error = 0;
@@ -118,24 +106,22 @@ bool Bitmap::writePNG(int fd, std::string* why) const {
 }
 
 bool Bitmap::writePNG(const std::string& path, std::string* why) const {
-  auto fail = [why](const std::string& reason) {
-    if (why) *why = reason;
+  if (width_ == 0 || height_ == 0) {
+    if (why) *why = "the picture is empty";
     return false;
-  };
-  if (width_ == 0 || height_ == 0) return fail("the picture is empty");
-  PngFile out;
-  out.file = std::fopen(path.c_str(), "wb");
-  if (!out.file) return fail(std::strerror(errno));
-  errno = 0;
-  const cairo_status_t status =
-      dl::cairo_surface_write_to_png_stream(surface_.get(), writePngBytes, &out);
-  // Buffered bytes reach the file only on closing: a full disk may show
-  // first there.
-  errno = 0;
-  if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno != 0 ? errno : EIO;
-  if (out.error != 0) return fail(std::strerror(out.error));
-  if (status != CAIRO_STATUS_SUCCESS) return fail(dl::cairo_status_to_string(status));
-  return true;
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (why) *why = std::strerror(errno);
+    return false;
+  }
+  const bool written = writePNG(fd, why);
+  // A late write error may show first on closing.
+  if (::close(fd) != 0 && written && errno != EINTR) {
+    if (why) *why = std::strerror(errno);
+    return false;
+  }
+  return written;
 }
 
 }  // namespace gfx
