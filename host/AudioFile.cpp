@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "host/FrameRing.h"
+#include "host/ShownName.h"
 #include "host/SndfileReason.h"
 #include "host/Stderr.h"
 
@@ -67,7 +68,7 @@ class FileReader final : public RingReader {
         fd_(input.fd),
         bytesAtOpen_(input.bytes),
         channels_(input.info.channels),
-        path_(std::move(path)),
+        path_(shownName(path)),
         chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loopFrom_(loopFrom),
         stated_(lengthIsStated(input.info) ? input.info.frames : -1),
@@ -220,19 +221,20 @@ class DemoSource final : public Source {
 };
 
 // Opens an input file, or throws with a one-line reason why it cannot be used.
-Input openInput(const std::string& path) {
+Input openInput(const std::string& given) {
+  const std::string name = shownName(given);
   // The system's reason when the file cannot be opened at all; a FIFO is
   // left unopened, for libsndfile alone to read. A regular file's descriptor
   // stays open beside libsndfile's, to tell later whether the file shrank.
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
-    throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+  if (::stat(given.c_str(), &status) != 0)
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
   if (S_ISDIR(status.st_mode))
-    throw std::runtime_error("cannot read " + path + ": " + std::strerror(EISDIR));
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(EISDIR));
   Input input;
   if (S_ISREG(status.st_mode)) {
-    input.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) throw std::runtime_error("cannot read " + path + ": " + std::strerror(errno));
+    input.fd = ::open(given.c_str(), O_RDONLY | O_CLOEXEC);
+    if (input.fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
   }
   const auto fail = [&input](const std::string& why) {
     closeInput(input);
@@ -241,7 +243,7 @@ Input openInput(const std::string& path) {
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
     const StderrMuted muted;
-    input.file = sf_open(path.c_str(), SFM_READ, &input.info);
+    input.file = sf_open(given.c_str(), SFM_READ, &input.info);
   }
   if (!input.file) {
     // libsndfile says a file it cannot decode "does not exist or is not a
@@ -249,15 +251,15 @@ Input openInput(const std::string& path) {
     // frame; the file is there.
     constexpr int kLibraryBadFile = 7;
     const bool misleading = S_ISREG(status.st_mode) && sf_error(nullptr) == kLibraryBadFile;
-    fail("cannot read " + path + ": " +
+    fail("cannot read " + name + ": " +
          (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
   }
   const SF_INFO& info = input.info;
   if (info.channels < 1 || info.channels > 2)
-    fail(path + " has " + std::to_string(info.channels) +
+    fail(name + " has " + std::to_string(info.channels) +
          " channels; auhost takes mono or stereo input");
   if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
-    fail(path + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
+    fail(name + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
   if (struct stat now{}; input.fd >= 0 && ::fstat(input.fd, &now) == 0) input.bytes = now.st_size;
   return input;
@@ -346,7 +348,8 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
   if (!info.seekable) {
     // Read once and kept. A length the header states is checked before
     // reading; the frames read are counted in any case.
-    const std::string tooLong = path + " is longer than " + std::to_string(kMaxHeldFrames) +
+    const std::string tooLong = shownName(path) + " is longer than " +
+                                std::to_string(kMaxHeldFrames) +
                                 " frames, the most auhost holds in memory of an input it cannot " +
                                 "read again from its start (a pipe)";
     if (lengthIsStated(info) && info.frames > sf_count_t{kMaxHeldFrames}) {

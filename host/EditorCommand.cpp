@@ -23,6 +23,7 @@
 #include "host/Playback.h"
 #include "host/ReplacedFile.h"
 #include "host/Session.h"
+#include "host/ShownName.h"
 #include "host/Stderr.h"
 #include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
@@ -220,9 +221,9 @@ int writePicture(Session& session, const EditorOptions& o) {
   ReplacedFile file(*o.png);
   file.open();
   if (std::string why; !picture.writePNG(file.fd(), &why))
-    throw std::runtime_error("cannot write " + *o.png + ": " + why);
+    throw std::runtime_error("cannot write " + shownName(*o.png) + ": " + why);
   file.commit();
-  std::printf("auhost: wrote %s\n", o.png->c_str());
+  std::printf("auhost: wrote %s\n", shownName(*o.png).c_str());
   return 0;
 }
 

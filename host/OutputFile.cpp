@@ -17,6 +17,7 @@
 
 #include "host/FrameRing.h"
 #include "host/ReplacedFile.h"
+#include "host/ShownName.h"
 #include "host/SndfileReason.h"
 
 namespace auhost {
@@ -88,9 +89,9 @@ OutputFormat formatForPath(const std::string& path) {
 struct OutputFile::Impl final : RingWriter {
   static constexpr std::size_t kSettleFrames = std::size_t{1} << 17;  // 1 MiB of float frames
 
-  explicit Impl(const std::string& given) : path(given), out(given) {}
+  explicit Impl(const std::string& given) : path(shownName(given)), out(given) {}
 
-  std::string path;  // as given, for messages
+  std::string path;  // as messages show it
   ReplacedFile out;
   OutputFormat format{};
   SNDFILE* file = nullptr;
@@ -226,7 +227,7 @@ OutputFile::OutputFile(const std::string& path, double sampleRate) {
   info.channels = 2;
   info.format = format.format;
   if (!sf_format_check(&info))
-    throw std::runtime_error("cannot write " + path + ": format not available at " +
+    throw std::runtime_error("cannot write " + shownName(path) + ": format not available at " +
                              std::to_string(info.samplerate) + " Hz");
   // On failure the Impl goes with what it opened.
   impl_ = std::make_unique<Impl>(path);

@@ -14,6 +14,7 @@
 #include "host/OutputFile.h"
 #include "host/Commands.h"
 #include "host/Session.h"
+#include "host/ShownName.h"
 #include "host/Stderr.h"
 #include "host/UnitOptions.h"
 #include "platform/audio/AudioUnit.h"
@@ -83,7 +84,7 @@ int runRender(const GlobalOptions& global, const Args& args) {
   // The same file through any path or link: writing it would destroy the input.
   std::error_code ec;
   if (o.files.size() == 2 && std::filesystem::equivalent(o.files[0], output, ec))
-    throw UsageError("OUTPUT " + output + " is the input file; choose another OUTPUT");
+    throw UsageError("OUTPUT " + shownName(output) + " is the input file; choose another OUTPUT");
 
   // Everything that can be checked is checked before the output is touched.
   std::unique_ptr<Source> source =
@@ -107,7 +108,7 @@ int runRender(const GlobalOptions& global, const Args& args) {
   });
   if (showProgress) dprintf(standardErrorFd(), "\r\033[K");
   file.commit();
-  if (!quiet) std::cout << "auhost: wrote " << output << "\n";
+  if (!quiet) std::cout << "auhost: wrote " << shownName(output) << "\n";
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "host/EndingSignals.h"
+#include "host/ShownName.h"
 
 namespace auhost {
 namespace {
@@ -26,10 +27,11 @@ std::filesystem::path linkTarget(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_symlink(p, ec)) return p;
     const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-    if (ec) throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot write " + shownName(path) + ": " + ec.message());
     p = target.is_absolute() ? target : p.parent_path() / target;
   }
-  throw std::runtime_error("cannot write " + path + ": too many levels of symbolic links");
+  throw std::runtime_error("cannot write " + shownName(path) +
+                           ": too many levels of symbolic links");
 }
 
 // ".NAME." and six random letters or digits: hidden, beside the file and
@@ -85,7 +87,7 @@ ReplacedFile::~ReplacedFile() {
 }
 
 std::string ReplacedFile::failure(int error) const {
-  return "cannot write " + path_ + ": " + std::strerror(error);
+  return "cannot write " + shownName(path_) + ": " + std::strerror(error);
 }
 
 void ReplacedFile::restorePipeSignal() {
@@ -140,9 +142,10 @@ void ReplacedFile::open() {
   if (error == EACCES || error == EPERM || error == EROFS) {
     std::error_code ec;
     const std::string folder =
-        folder_ == "." ? "the current folder " + std::filesystem::current_path(ec).string()
-                       : "the folder " + folder_;
-    throw std::runtime_error("cannot write " + path_ + ": " + folder +
+        folder_ == "."
+            ? "the current folder " + shownName(std::filesystem::current_path(ec).string())
+            : "the folder " + shownName(folder_);
+    throw std::runtime_error("cannot write " + shownName(path_) + ": " + folder +
                              " does not let a file be created there (" + std::strerror(error) +
                              ")");
   }
@@ -208,8 +211,8 @@ void ReplacedFile::commit() {
   const int error = synced ? 0 : copyError != 0 ? copyError : errno;
   if (syncThrough >= 0) ::close(syncThrough);
   if (!synced)
-    throw std::runtime_error("cannot write " + path_ +
-                             ": the new file is in place, but its folder " + folder_ +
+    throw std::runtime_error("cannot write " + shownName(path_) +
+                             ": the new file is in place, but its folder " + shownName(folder_) +
                              " could not be synced to the disk (" + std::strerror(error) + ")");
 }
 

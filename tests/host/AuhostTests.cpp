@@ -484,6 +484,13 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
        {"render", (dir / "text.mp3").string(), out},
        ": cannot read " + (dir / "text.mp3").string() + ": Format not recognised"},
       {"three channels", {"render", (dir / "three.wav").string(), out}, "3 channels"},
+      // A newline would split the line: such a name is shown as the shell quotes it.
+      {"a name holding a newline",
+       {"render", (dir / "a\nb.wav").string(), out},
+       ": cannot read $'" + (dir / "a\\nb.wav").string() + "': No such file or directory\n"},
+      {"an output name holding a newline",
+       {"render", in, (dir / "a\nb" / "out.wav").string()},
+       ": cannot write $'" + (dir / "a\\nb" / "out.wav").string() + "': No such file"},
       {"unknown preset", {"render", "--preset", "Nope", in, out}, "Nope"},
       {"preset number out of range", {"render", "--preset", "7", in, out}, "unknown preset"},
       {"unknown parameter", {"render", "--param", "wobble=0.5", in, out}, "wobble"},
