@@ -6,7 +6,9 @@
 namespace auhost {
 namespace {
 
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool isControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f;
+}
 
 }  // namespace
 
@@ -16,20 +18,19 @@ std::string shownName(std::string_view name) {
   std::string quoted = "$'";
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\'': quoted += "\\'"; break;
-      default:
-        if (isControl(c)) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          quoted += hex;
-        } else {
-          quoted += ch;
-        }
+    if (const char* escape = c == '\n'   ? "\\n"
+                             : c == '\t' ? "\\t"
+                             : c == '\r' ? "\\r"
+                             : c == '\\' ? "\\\\"
+                             : c == '\'' ? "\\'"
+                                         : nullptr) {
+      quoted += escape;
+    } else if (isControl(c)) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      quoted += hex;
+    } else {
+      quoted += ch;
     }
   }
   return quoted + "'";
