@@ -47,6 +47,36 @@ bool mayOverrideStickiness() {
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
+// ".NAME." and six random letters or digits: hidden, beside the file and
+// named for it, but never longer than the folder allows a name to be, so
+// that it fits wherever NAME does (a long NAME is cut, at a whole UTF-8
+// character).
+std::string temporaryName(const std::string& name, long nameMax) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr std::size_t kAdded = 8;  // the dots and the six letters
+  std::size_t keep = name.size();
+  if (nameMax > 0 && keep + kAdded > static_cast<std::size_t>(nameMax)) {
+    keep =
+        static_cast<std::size_t>(nameMax) > kAdded ? static_cast<std::size_t>(nameMax) - kAdded : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  }
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, 0) != sizeof random) {
+    // Without the kernel's randomness, the time and the process still differ.
+    const auto seed = static_cast<unsigned long>(::getpid()) * 2654435761ul ^
+                      static_cast<unsigned long>(::time(nullptr)) ^
+                      reinterpret_cast<std::uintptr_t>(&random);
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      random[i] = static_cast<unsigned char>(seed >> (8 * i));
+  }
+  std::string temp(1, '.');
+  temp.append(name, 0, keep);
+  temp += '.';
+  for (unsigned char r : random) temp += kLetters[r % (sizeof kLetters - 1)];
+  return temp;
+}
+
 }  // namespace
 
 // The file `path` names through any chain of symbolic links, each followed
@@ -82,40 +112,6 @@ ReplacedFile::Target ReplacedFile::follow() const {
   }
   throw std::runtime_error("cannot write " + shown(path_) + ": too many levels of symbolic links");
 }
-
-namespace {
-
-// ".NAME." and six random letters or digits: hidden, beside the file and
-// named for it, but never longer than the folder allows a name to be, so
-// that it fits wherever NAME does (a long NAME is cut, at a whole UTF-8
-// character).
-std::string temporaryName(const std::string& name, long nameMax) {
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static constexpr std::size_t kAdded = 8;  // the dots and the six letters
-  std::size_t keep = name.size();
-  if (nameMax > 0 && keep + kAdded > static_cast<std::size_t>(nameMax)) {
-    keep =
-        static_cast<std::size_t>(nameMax) > kAdded ? static_cast<std::size_t>(nameMax) - kAdded : 0;
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  }
-  unsigned char random[6] = {};
-  if (getrandom(random, sizeof random, 0) != sizeof random) {
-    // Without the kernel's randomness, the time and the process still differ.
-    const auto seed = static_cast<unsigned long>(::getpid()) * 2654435761ul ^
-                      static_cast<unsigned long>(::time(nullptr)) ^
-                      reinterpret_cast<std::uintptr_t>(&random);
-    for (std::size_t i = 0; i < sizeof random; ++i)
-      random[i] = static_cast<unsigned char>(seed >> (8 * i));
-  }
-  std::string temp(1, '.');
-  temp.append(name, 0, keep);
-  temp += '.';
-  for (unsigned char r : random) temp += kLetters[r % (sizeof kLetters - 1)];
-  return temp;
-}
-
-}  // namespace
 
 ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
   // As the shell's `>` has it: no file has the empty name.
