@@ -55,7 +55,7 @@ const char* const kEditorUsage =
     "  --size WxH            the window's (or picture's) size in points (default 400x230)\n"
     "  --png OUTPUT          no window and no sound: draw the editor into a PNG file\n"
     "  --scale S             pixels per point of the PNG, 0.25-8 (default 1); the PNG\n"
-    "                        may be at most 32767 pixels a side\n"
+    "                        may be at most 32767 pixels a side; only with --png\n"
     "Without a sound device the editor is shown silently.\n";
 
 namespace {
@@ -69,7 +69,7 @@ struct EditorOptions {
   UnitOptions unit;
   std::optional<gfx::Size> size;
   std::optional<std::string> png;
-  double scale = 1;
+  std::optional<double> scale;
   std::optional<std::string> input;
 };
 
@@ -108,6 +108,8 @@ EditorOptions parseEditorArgs(const Args& args) {
     }
   }
   if (o.png && o.input) throw UsageError("--png plays nothing: it takes no INPUT");
+  // The window draws at the screen's own scale (WOB_UI_SCALE).
+  if (o.scale && !o.png) throw UsageError("--scale is the PNG's pixels per point: it needs --png");
   return o;
 }
 
@@ -210,15 +212,17 @@ int writePicture(Session& session, const EditorOptions& o) {
   if (!view) throw std::runtime_error("the module's principal class shows no editor");
   const gfx::Size preferred = session.objects.principal->preferredContentSize();
   const gfx::Size size = o.size ? *o.size : preferred;
-  const std::string pixels = checkPictureSize(size, o.scale);
+  const double scale = o.scale.value_or(1);
+  const std::string pixels = checkPictureSize(size, scale);
+  // Written beside the old picture, which it replaces only once whole; a
+  // file that may not be written is refused before the picture is drawn.
+  ReplacedFile file(*o.png);
   view->setFrameSize(size);
   ui::RunLoop::main().runPending();
-  const gfx::Bitmap picture = ui::snapshot(*view, o.scale);
+  const gfx::Bitmap picture = ui::snapshot(*view, scale);
   if (picture.width() == 0 || picture.height() == 0)
     throw std::runtime_error("the picture of " + pixels +
                              " is too large: there is not memory enough to draw it");
-  // Written beside the old picture, which it replaces only once whole.
-  ReplacedFile file(*o.png);
   file.open();
   if (std::string why; !picture.writePNG(file.fd(), &why))
     throw std::runtime_error("cannot write " + shownName(*o.png) + ": " + why);
@@ -279,6 +283,7 @@ class TempoPrinter {
 int showWindow(Session& session, const EditorOptions& o) {
   // A file plays from the disk, read ahead on a thread of its own.
   std::unique_ptr<LoopSource> loop = o.input ? openFileLoop(*o.input) : holdLoop(*makeDemoSource());
+  const bool silent = loop->empty();
 
   const auto unit = session.unit();
   const auto controller = session.objects.principal;
@@ -318,7 +323,10 @@ int showWindow(Session& session, const EditorOptions& o) {
     const StderrMuted quiet;  // sound and display libraries probing for devices
     playing = playback.start();
   }
-  if (!playing)
+  if (silent)
+    std::fprintf(stderr, "auhost editor: %s has no frames to play; the editor runs silently\n",
+                 shownName(o.input.value_or("the input")).c_str());
+  else if (!playing)
     std::fprintf(stderr, "auhost editor: no sound device (%s); the editor runs silently\n",
                  playback.error().c_str());
 

@@ -13,8 +13,9 @@ namespace auhost {
 // Writes stereo frames into a file that replaces the one `path` names only
 // on commit() (see ReplacedFile.h: a temporary beside it, nothing left behind
 // on failure or an ending signal, a write past the file-size limit failing,
-// links written through, owner, group and permission bits kept, the rename
-// synced to the disk). An existing `path` that is no regular file (a device,
+// links written through where the kernel would follow them, a file this
+// process may not write refused at once, owner, group and permission bits
+// kept, the rename synced to the disk). An existing `path` that is no regular file (a device,
 // a FIFO) is written in place, a FIFO only in a format that streams (.au,
 // .ogg, .opus). Every write is checked, up to the data reaching the disk. The
 // frames come through a RenderStream. The format follows the extension

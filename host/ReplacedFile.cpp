@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/capability.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,19 +21,30 @@
 namespace auhost {
 namespace {
 
-// The file `path` names through any chain of symbolic links; a link to a file
-// not made yet names that file.
-std::filesystem::path linkTarget(const std::string& path) {
-  std::filesystem::path p(path);
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(p, ec)) return p;
-    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-    if (ec) throw std::runtime_error("cannot write " + shownName(path) + ": " + ec.message());
-    p = target.is_absolute() ? target : p.parent_path() / target;
-  }
-  throw std::runtime_error("cannot write " + shownName(path) +
-                           ": too many levels of symbolic links");
+// A path as messages show it; an empty one as the shell quotes it.
+std::string shown(const std::string& path) {
+  return path.empty() ? "''" : shownName(path);
+}
+
+// Whether the kernel's rule against links planted in sticky world-writable
+// folders (fs.protected_symlinks) lets this process follow the link `link`,
+// whose status is `status`: outside such a folder any link, inside one only a
+// link of this user's or of the folder's owner.
+bool mayFollow(const std::filesystem::path& link, const struct stat& status) {
+  const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+  struct stat parent {};
+  if (::stat(folder.c_str(), &parent) != 0) return true;  // the kernel answers for it
+  const bool planted = (parent.st_mode & S_ISVTX) && (parent.st_mode & S_IWOTH);
+  return !planted || status.st_uid == ::geteuid() || status.st_uid == parent.st_uid;
+}
+
+// Whether the process may remove or replace another user's file in a sticky
+// folder (CAP_FOWNER).
+bool mayOverrideStickiness() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
 // ".NAME." and six random letters or digits: hidden, beside the file and
@@ -66,13 +79,76 @@ std::string temporaryName(const std::string& name, long nameMax) {
 
 }  // namespace
 
+// The file `path` names through any chain of symbolic links, each followed
+// only where the kernel's rule would let this process follow it; a link to a
+// file not made yet names that file. A link whose text does not name the file
+// the kernel reaches through it (a /proc/PID/fd link to a deleted file) stops
+// the walk: the file has no name to be replaced by.
+ReplacedFile::Target ReplacedFile::follow() const {
+  std::filesystem::path p(path_);
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {p, false};
+    if (!mayFollow(p, link)) {
+      const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
+      const std::string which =
+          hops == 0 ? "another user's symbolic link"
+                    : "it leads to another user's symbolic link " + shownName(p.string());
+      throw std::runtime_error("cannot write " + shown(path_) + ": " + which +
+                               " in the sticky folder " + shownName(folder.string()) +
+                               ", which auhost does not follow");
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+    if (ec) throw std::runtime_error("cannot write " + shown(path_) + ": " + ec.message());
+    const std::filesystem::path next = target.is_absolute() ? target : p.parent_path() / target;
+    struct stat reached {};
+    struct stat named {};
+    if (::stat(p.c_str(), &reached) == 0 &&
+        (::stat(next.c_str(), &named) != 0 || named.st_dev != reached.st_dev ||
+         named.st_ino != reached.st_ino))
+      return {p, true};
+    p = next;
+  }
+  throw std::runtime_error("cannot write " + shown(path_) + ": too many levels of symbolic links");
+}
+
 ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
+  // As the shell's `>` has it: no file has the empty name.
+  if (path_.empty()) throw std::runtime_error(failure(ENOENT));
+  const Target target = follow();
+  target_ = target.path;
   struct stat status {};
-  if (::stat(path_.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    if (S_ISDIR(status.st_mode)) throw std::runtime_error(failure(EISDIR));
+  if (::stat(path_.c_str(), &status) != 0) {
+    // A name like "file.wav/" whose file is no folder.
+    if (errno == ENOTDIR) throw std::runtime_error(failure(ENOTDIR));
+    return;
+  }
+  if (S_ISDIR(status.st_mode)) throw std::runtime_error(failure(EISDIR));
+  if (!S_ISREG(status.st_mode) || target.unnamed) {
     inPlace_ = true;
     pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+    truncate_ = S_ISREG(status.st_mode);
+    return;
   }
+  checkMayReplace(status);
+}
+
+// Refuses, before anything is written, a file that this process may not
+// write, which a rename would otherwise replace: as sox, cp and the shell
+// refuse to write it.
+void ReplacedFile::checkMayReplace(const struct stat& status) const {
+  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM))
+    throw std::runtime_error("cannot write " + shown(path_) + ": the file is read-only (" +
+                             std::strerror(errno) + ")");
+  const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+  struct stat parent {};
+  if (::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
+      status.st_uid != ::geteuid() && parent.st_uid != ::geteuid() && !mayOverrideStickiness())
+    throw std::runtime_error("cannot write " + shown(path_) +
+                             ": the file is another user's in the sticky folder " +
+                             shownName(folder.string()) + ", where only its owner may replace it");
 }
 
 ReplacedFile::~ReplacedFile() {
@@ -87,7 +163,7 @@ ReplacedFile::~ReplacedFile() {
 }
 
 std::string ReplacedFile::failure(int error) const {
-  return "cannot write " + shownName(path_) + ": " + std::strerror(error);
+  return "cannot write " + shown(path_) + ": " + std::strerror(error);
 }
 
 void ReplacedFile::restorePipeSignal() {
@@ -107,7 +183,9 @@ void ReplacedFile::open() {
           sigaction(SIGPIPE, nullptr, &pipeAction_) == 0 && !(pipeAction_.sa_flags & SA_SIGINFO) &&
           pipeAction_.sa_handler == SIG_DFL && sigaction(SIGPIPE, &ignore, nullptr) == 0;
     }
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // Through the kernel, by the path as given; a regular file is emptied
+    // first, as the shell's `>` empties it.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (truncate_ ? O_TRUNC : 0));
     if (fd_ < 0) throw std::runtime_error(failure(errno));
     return;
   }
@@ -115,10 +193,9 @@ void ReplacedFile::open() {
   // stays on one file system and replaces that file, not a link to it. It is
   // made, renamed and synced through the folder's descriptor: only the
   // folder's path and the names in it need to fit the system's limits.
-  const std::filesystem::path target = linkTarget(path_);
-  name_ = target.filename().string();
+  name_ = target_.filename().string();
   if (name_.empty() || name_ == "." || name_ == "..") throw std::runtime_error(failure(EISDIR));
-  folder_ = target.has_parent_path() ? target.parent_path().string() : ".";
+  folder_ = target_.has_parent_path() ? target_.parent_path().string() : ".";
   folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   folderReadable_ = folderFd_ >= 0;
   // A folder that may be written but not read: synced with its file system.

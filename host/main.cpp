@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "host/Commands.h"
@@ -52,11 +53,23 @@ void openClosedStandardDescriptors() {
   }
 }
 
-}  // namespace
+// Whatever the command printed reaches standard output, or the command fails:
+// a full disk or a closed terminal must not pass for success. A file the
+// command wrote stays as it is. Answers the exit status.
+int finishStandardOutput(const char* command, int status) {
+  // std::cout writes through stdout's buffer. A failed write keeps its bytes
+  // there, so flushing again says why.
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = flushed ? EIO : errno;
+  std::cout.flush();
+  if (flushed && !std::ferror(stdout) && !std::cout.fail()) return status;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", command, std::strerror(error));
+  return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-  // Before anything opens a file.
-  openClosedStandardDescriptors();
+// Runs the command named on the command line; `command` becomes "auhost
+// NAME" once it is known, for messages.
+int run(int argc, char** argv, std::string& command) {
   auhost::GlobalOptions global;
   global.modulePath = auhost::defaultModulePath();
   int i = 1;
@@ -83,6 +96,7 @@ int main(int argc, char** argv) {
   const std::string name = argv[i];
   for (const auto& c : kCommands) {
     if (name != c.name) continue;
+    command = std::string("auhost ") + c.name;
     auhost::Args args(argv + i + 1, argv + argc);
     for (const auto& a : args) {
       if (a == "--help" || a == "-h") {
@@ -106,4 +120,14 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "auhost: unknown command '%s' (see auhost --help)\n", name.c_str());
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a file.
+  openClosedStandardDescriptors();
+  std::string command = "auhost";
+  const int status = run(argc, argv, command);
+  return finishStandardOutput(command.c_str(), status);
 }

@@ -25,8 +25,7 @@ std::set<std::string> demoTargets() {
     const auto at = line.find("--target ");
     if (line.find("cmake --build") == std::string::npos || at == std::string::npos) continue;
     std::istringstream words(line.substr(at + 9));
-    for (std::string word; words >> word && word[0] != '-' && word[0] != '#';)
-      targets.insert(word);
+    for (std::string word; words >> word && word[0] != '-' && word[0] != '#';) targets.insert(word);
   }
   return targets;
 }

@@ -687,6 +687,202 @@ TEST_F(Auhost, AReplacedOutputKeepsItsOwnerAndGroup) {
   }
 }
 
+TEST_F(Auhost, ALinkAnotherUserPutInAStickyWorldWritableFolderIsNotFollowed) {
+  // As the kernel's protected_symlinks rule has it, whatever the machine's
+  // setting: a link there is followed only when it is this user's or the
+  // folder owner's. Links of another user's: as root only.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  std::ofstream(dir / "precious.wav") << "precious\n";
+  const fs::path shared = dir / "shared", theirs = dir / "theirs";
+  for (const fs::path& folder : {shared, theirs}) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(01777));
+  }
+  ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+  const auto link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+    fs::create_symlink(to, at);
+    EXPECT_EQ(lchown(at.c_str(), owner, owner), 0) << at;
+  };
+  link(dir / "precious.wav", shared / "planted.wav", 65534);
+  link(dir / "new.wav", shared / "dangling.png", 65534);
+  link(shared / "planted.wav", dir / "hop.wav", 0);  // an allowed link on the way to one refused
+  link(dir / "mine.wav", shared / "mine.wav", 0);
+  link(dir / "folders.wav", theirs / "folders.wav", 65534);
+  struct Case {
+    fs::path output;
+    std::string says;  // empty: followed
+  };
+  const std::string refused =
+      " in the sticky folder " + shared.string() + ", which auhost does not follow\n";
+  const Case cases[] = {
+      {shared / "planted.wav", ": another user's symbolic link" + refused},
+      {shared / "dangling.png", ": another user's symbolic link" + refused},
+      {dir / "hop.wav",
+       ": it leads to another user's symbolic link " + (shared / "planted.wav").string() + refused},
+      {shared / "mine.wav", ""},
+      {theirs / "folders.wav", ""},
+  };
+  for (const Case& c : cases) {
+    const bool png = c.output.extension() == ".png";
+    const Outcome r =
+        run(png ? std::vector<std::string>{"editor", "--png", c.output.string(), "--size", "40x40"}
+                : std::vector<std::string>{"render", (dir / "in.wav").string(), c.output.string()});
+    if (c.says.empty()) {
+      EXPECT_EQ(r.status, 0) << c.output << ": " << r.err;
+      EXPECT_TRUE(fs::is_symlink(c.output));
+      EXPECT_EQ(readAudio(c.output).frames(), 300) << c.output;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << c.output;
+    EXPECT_EQ(r.err, "auhost " + std::string(png ? "editor" : "render") + ": cannot write " +
+                         c.output.string() + c.says);
+    EXPECT_TRUE(fs::is_symlink(c.output)) << c.output;
+  }
+  EXPECT_EQ(slurp(dir / "precious.wav"), "precious\n");
+  EXPECT_FALSE(fs::exists(dir / "new.wav"));
+  EXPECT_EQ(
+      others({"in.wav", "precious.wav", "shared", "theirs", "hop.wav", "mine.wav", "folders.wav"}),
+      std::vector<std::string>{});
+}
+
+TEST_F(Auhost, ALinkThatNamesNoFileToReplaceIsWrittenInPlaceThroughTheKernel) {
+  // A descriptor of a deleted file, which auhost inherits: its /proc link
+  // reads "... (deleted)", a name no file has. The file is emptied and
+  // written as the shell's `>` writes it, and no file of that name is made.
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const int fd = open((dir / "x.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "an old file, longer than nothing\n", 33), 33);
+  fs::remove(dir / "x.wav");
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const Outcome r = run({"render", (dir / "in.wav").string(), link});
+  const Audio out = readAudio(link);  // the test's own descriptor: the same file
+  close(fd);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "auhost: wrote " + link + "\n");
+  EXPECT_EQ(out.error, "");
+  EXPECT_EQ(out.frames(), 300);
+  EXPECT_EQ(others({"in.wav"}), std::vector<std::string>{});
+}
+
+TEST_F(Auhost, AnOutputThisUserMayNotWriteIsRefusedBeforeAnythingIsRendered) {
+  // Read-only to the user, or another user's in a sticky folder: refused in
+  // one line that says so, as sox, cp and the shell refuse it, and the old
+  // file stays. Root may replace a read-only file. Run as another user when
+  // the tests run as root.
+  const bool root = geteuid() == 0;
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path mine = dir / "mine", shared = dir / "shared";
+  fs::create_directories(mine);
+  std::ofstream(mine / "ro.wav") << "old\n";
+  std::ofstream(mine / "ro.png") << "old\n";
+  fs::permissions(mine / "ro.wav", fs::perms(0444));
+  fs::permissions(mine / "ro.png", fs::perms(0444));
+  struct Case {
+    fs::path output;
+    std::string says;
+  };
+  std::vector<Case> cases = {{mine / "ro.wav", ": the file is read-only (Permission denied)\n"},
+                             {mine / "ro.png", ": the file is read-only (Permission denied)\n"}};
+  if (root) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run as another user";
+    through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    fs::permissions(dir, fs::perms(0755));
+    if (run({"params"}).status != 0)
+      GTEST_SKIP() << "auhost cannot run as user 65534 here (its build is out of reach)";
+    for (const auto& e : fs::recursive_directory_iterator(mine))
+      ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(mine.c_str(), 65534, 65534), 0);
+    // Root's files, which anyone may write, in a folder anyone may write in.
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms(01777));
+    for (const char* name : {"root.wav", "root.png"}) {
+      std::ofstream(shared / name) << "old\n";
+      fs::permissions(shared / name, fs::perms(0666));
+      cases.push_back({shared / name, ": the file is another user's in the sticky folder " +
+                                          shared.string() +
+                                          ", where only its owner may replace it\n"});
+    }
+  }
+  for (const Case& c : cases) {
+    const bool png = c.output.extension() == ".png";
+    const Outcome r =
+        run(png ? std::vector<std::string>{"editor", "--png", c.output.string(), "--size", "40x40"}
+                : std::vector<std::string>{"render", (dir / "in.wav").string(), c.output.string()});
+    EXPECT_EQ(r.status, 1) << c.output;
+    EXPECT_EQ(r.err, "auhost " + std::string(png ? "editor" : "render") + ": cannot write " +
+                         c.output.string() + c.says);
+    EXPECT_EQ(r.out, "") << c.output;
+    EXPECT_EQ(slurp(c.output), "old\n") << c.output;
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(c.output.parent_path()), fs::directory_iterator()), 2)
+        << c.output;
+  }
+  if (!root) return;
+  through.clear();
+  const Outcome r = run({"render", (dir / "in.wav").string(), (mine / "ro.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAudio(mine / "ro.wav").frames(), 300);
+  EXPECT_EQ(fs::status(mine / "ro.wav").permissions(), fs::perms(0444));
+}
+
+TEST_F(Auhost, AFailedWriteToStandardOutputFailsTheCommandInOneLine) {
+  // Standard output on a full device: the command's lines are lost, so it
+  // fails, and a file it wrote stays in place.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  stdoutTo = "/dev/full";
+  const fs::path wav = dir / "out.wav", png = dir / "out.png";
+  struct Case {
+    std::vector<std::string> args;
+    const char* command;
+    fs::path writes;
+  };
+  const Case cases[] = {
+      {{"params"}, "auhost params", {}},
+      {{"render", wav.string()}, "auhost render", wav},
+      {{"editor", "--png", png.string(), "--size", "40x40"}, "auhost editor", png},
+      {{"--help"}, "auhost", {}},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.command << " (-1: ended by a signal)";
+    EXPECT_EQ(r.err, std::string(c.command) +
+                         ": cannot write to standard output: No space left on device\n");
+    if (!c.writes.empty()) {
+      EXPECT_GT(fs::file_size(c.writes), 100u) << c.writes;  // in place, whole
+    }
+  }
+}
+
+TEST_F(Auhost, AnOutputNameNoFileCanHaveGetsTheSystemsReason) {
+  // As the shell's `>` says: a name that goes on past a file, the empty
+  // name, a name ending in "/" where there is nothing.
+  std::ofstream(dir / "file.wav") << "old\n";
+  struct Case {
+    std::string output;
+    std::string says;
+  };
+  const Case cases[] = {
+      {(dir / "file.wav").string() + "/", "Not a directory"},
+      {"", "No such file or directory"},
+      {(dir / "new.wav").string() + "/", "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = c.output.empty() ? "''" : c.output;
+    for (const std::string command : {"render", "editor"}) {
+      const Outcome r =
+          run(command == "render"
+                  ? std::vector<std::string>{"render", c.output}
+                  : std::vector<std::string>{"editor", "--png", c.output, "--size", "40x40"});
+      EXPECT_EQ(r.status, 1) << shown;
+      EXPECT_EQ(r.err, "auhost " + command + ": cannot write " + shown + ": " + c.says + "\n");
+    }
+  }
+  EXPECT_EQ(slurp(dir / "file.wav"), "old\n");
+  EXPECT_EQ(others({"file.wav"}), std::vector<std::string>{});
+}
+
 TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
   // The system calls as strace sees them, each descriptor with its path:
   // the rename into place, then the folder's sync, then "wrote".

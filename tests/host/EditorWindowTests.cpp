@@ -337,6 +337,8 @@ TEST_F(EditorWindow, MistakesOnTheCommandLineAreUsageErrors) {
                                                {"editor", "--size", "400"},
                                                {"editor", "--scale", "9", "--png", "x.png"},
                                                {"editor", "--png", "x.png", "in.wav"},
+                                               // The window takes its scale from the screen.
+                                               {"editor", "--scale", "2"},
                                                {"editor", "--param", "haze=2"},
                                                {"editor", "--tempo", "0"},
                                                {"editor", "a.wav", "b.wav"},
@@ -508,6 +510,21 @@ TEST_F(EditorWindow, APictureThatCannotBeWrittenSaysWhy) {
     ASSERT_EQ(lines.size(), 1u) << host.err();
     EXPECT_EQ(lines[0], "auhost editor: " + c.says);
   }
+}
+
+TEST_F(EditorWindow, AnInputWithNoFramesIsShownSilentlyAndSaysSo) {
+  test::Xvfb x;
+  if (!x.ok()) GTEST_SKIP() << x.error();
+  const fs::path empty = dir / "empty.wav";
+  writeWav(empty, 0, {});
+  Host host(dir, {"editor", empty.string()}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_TRUE(host.started());
+  const std::string id = x.findWindow("Wobblitude");
+  ASSERT_FALSE(id.empty()) << host.err();
+  ASSERT_TRUE(askToClose(x.display(), std::stoul(id)));
+  EXPECT_EQ(host.waitForExit(), 0);
+  EXPECT_EQ(host.err(), "auhost editor: " + empty.string() +
+                            " has no frames to play; the editor runs silently\n");
 }
 
 TEST_F(EditorWindow, AFileThatShrinksWhilePlayingEndsTheEditorInOneLine) {
