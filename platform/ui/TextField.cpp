@@ -372,13 +372,12 @@ void TextField::draw(const gfx::Rect&) {
   }
   detail::drawText(*context, *font, text_, {x, y}, textColor_);
   if (editor_ && editor_->selectedRange().length == 0) {
-    const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation())) + 0.5;
-    gfx::Path caret;
-    caret.moveTo({cx, y});
-    caret.lineTo({cx, y + size.height});
-    caret.setLineWidth(1);
-    context->setStrokeColor(textColor_);
-    context->strokePath(caret);
+    // A bar a point wide at caretRect(), on the nearest whole device pixels:
+    // the field may sit at any fraction of a pixel, and the caret stays sharp.
+    const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation()));
+    context->setFillColor(textColor_);
+    context->fillPath(
+        detail::rectPath(detail::onWholeDevicePixels(*context, {cx, y, 1, size.height})));
   }
   dl::g_object_unref(layout);
 }

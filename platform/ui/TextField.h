@@ -145,7 +145,8 @@ class TextField : public Control {
   // The rectangle the text is laid out in, in the field's coordinates.
   gfx::Rect textRect() const;
   // While editing, the one-point-wide rectangle of the caret (drawn when the
-  // selection is empty), in the field's coordinates; else an empty rectangle.
+  // selection is empty, on the nearest whole device pixels), in the field's
+  // coordinates; else an empty rectangle.
   gfx::Rect caretRect() const;
 
  private:
