@@ -157,6 +157,37 @@ TEST_F(TextFieldEditing, ALabelTakesNoFocusAndClosingAFieldInCodeTellsNoOne) {
   EXPECT_TRUE(delegate->ended.empty());
 }
 
+// A key held with Control, Alt or Super is a shortcut: the text the window
+// system makes of it types nothing. Shift alone types.
+TEST_F(TextFieldEditing, KeysWithControlAltOrSuperTypeNothing) {
+  ui::EventInjector events(window->contentView());
+  struct Case {
+    const char* name;
+    unsigned modifiers;
+    const char* key;   // the key's character
+    const char* text;  // the text the window system makes of it
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {"Alt+x", ui::ModifierOption, "x", "x", "1"},
+      {"Alt+5", ui::ModifierOption, "5", "5", "1"},
+      {"Super+q", ui::ModifierCommand, "q", "q", "1"},
+      {"Ctrl+1", ui::ModifierControl, "1", "1", "1"},
+      {"Shift+Alt+x", ui::ModifierShift | ui::ModifierOption, "x", "X", "1"},
+      {"Shift+x", ui::ModifierShift, "x", "X", "1X"},
+      {"x", 0, "x", "x", "1x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    field->currentEditor()->selectAll();
+    events.typeText("1");
+    events.keyDown(ui::Key::character, c.modifiers, c.key);
+    events.typeText(c.text, c.modifiers);
+    EXPECT_EQ(field->stringValue(), c.result);
+  }
+}
+
 TEST(Font, SystemFontsAreDejaVuMeasuredByPango) {
   auto mono = ui::Font::monospacedSystemFontOfSize(14.72, ui::FontWeight::medium);
   auto sans = ui::Font::systemFontOfSize(13);
