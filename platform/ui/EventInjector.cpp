@@ -115,9 +115,10 @@ void EventInjector::keyDown(Key key, unsigned modifiers, const std::string& char
   send(e);
 }
 
-void EventInjector::typeText(const std::string& text) {
+void EventInjector::typeText(const std::string& text, unsigned modifiers) {
   Event e;
   e.type = EventType::textInput;
+  e.modifierFlags = modifiers;
   e.characters = text;
   send(e);
 }

@@ -47,8 +47,9 @@ class EventInjector {
 
   // A key pressed and released (key down, key up).
   void keyDown(Key key, unsigned modifiers = 0, const std::string& characters = {});
-  // Typed text as the window system delivers it (text input, UTF-8).
-  void typeText(const std::string& text);
+  // Typed text as the window system delivers it (text input, UTF-8), with the
+  // modifiers of the key that typed it.
+  void typeText(const std::string& text, unsigned modifiers = 0);
 
   // Keyboard focus without a window (with one, the window's).
   View* firstResponder() const;

@@ -55,12 +55,21 @@ FieldEditor::Range FieldEditor::selectedRange() const {
 }
 
 void FieldEditor::setSelectedRange(Range range) {
+  setSelection(range.location, range.location + range.length);
+}
+
+void FieldEditor::setSelection(std::size_t anchor, std::size_t caret) {
+  // Within the text and on character boundaries: the lower end moves down to
+  // one, the higher up, so that a cut character is selected whole.
   const std::string& s = field_.text_;
-  std::size_t start = std::min(range.location, s.size());
-  std::size_t end = std::min(range.location + range.length, s.size());
+  std::size_t start = std::min(std::min(anchor, caret), s.size());
+  std::size_t end = std::min(std::max(anchor, caret), s.size());
   while (start > 0 && start < s.size() && continuation(s[start])) --start;
   while (end < s.size() && continuation(s[end])) ++end;
-  select(start, end);
+  if (anchor <= caret)
+    select(start, end);
+  else
+    select(end, start);
 }
 
 void FieldEditor::selectAll() {
@@ -363,13 +372,12 @@ void TextField::draw(const gfx::Rect&) {
   }
   detail::drawText(*context, *font, text_, {x, y}, textColor_);
   if (editor_ && editor_->selectedRange().length == 0) {
-    const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation())) + 0.5;
-    gfx::Path caret;
-    caret.moveTo({cx, y});
-    caret.lineTo({cx, y + size.height});
-    caret.setLineWidth(1);
-    context->setStrokeColor(textColor_);
-    context->strokePath(caret);
+    // A bar a point wide at caretRect(), on the nearest whole device pixels:
+    // the field may sit at any fraction of a pixel, and the caret stays sharp.
+    const double cx = std::round(x + detail::xOfIndex(layout, editor_->caretLocation()));
+    context->setFillColor(textColor_);
+    context->fillPath(
+        detail::rectPath(detail::onWholeDevicePixels(*context, {cx, y, 1, size.height})));
   }
   dl::g_object_unref(layout);
 }
@@ -396,9 +404,8 @@ void TextField::mouseDown(const Event& event) {
 
 void TextField::mouseDragged(const Event& event) {
   if (!editor_) return;
-  const std::size_t at = offsetAtPoint(event.locationInView(*this));
-  editor_->setSelectedRange(at >= dragAnchor_ ? FieldEditor::Range{dragAnchor_, at - dragAnchor_}
-                                              : FieldEditor::Range{at, dragAnchor_ - at});
+  // The caret follows the pointer, and the view the caret, either way.
+  editor_->setSelection(dragAnchor_, offsetAtPoint(event.locationInView(*this)));
 }
 
 void TextField::keyDown(const Event& event) {

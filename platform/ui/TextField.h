@@ -6,8 +6,10 @@
 // one. An editable (or selectable) field that becomes its window's first
 // responder starts editing: it gets a field editor (currentEditor()), which
 // holds the caret and selection and takes typing, backspace, delete, arrows,
-// home and end. While editing, text wider than the field scrolls so that the
-// caret stays inside it. Return, Tab, a click outside the field or any other loss of
+// home and end. A press puts the caret under the pointer and a drag selects
+// from there to the pointer, the caret being the end under the pointer.
+// While editing, text wider than the field scrolls so that the caret stays
+// inside it. Return, Tab, a click outside the field or any other loss of
 // focus ends editing: the field editor goes away first, then the delegate is
 // told (controlTextDidEndEditing). Main thread only.
 
@@ -51,7 +53,11 @@ class FieldEditor {
   // The caret: the end of the selection that moves (the selection's end
   // after selectAll).
   std::size_t caretLocation() const { return caret_; }
+  // Selects the range, the caret at its end.
   void setSelectedRange(Range range);
+  // Selects from `anchor` to `caret`, either way round; the caret is the end
+  // that moves (with Shift and the arrows, or under a drag's pointer).
+  void setSelection(std::size_t anchor, std::size_t caret);
   void selectAll();
 
   // Replaces the selection with the text and puts the caret after it.
@@ -139,7 +145,8 @@ class TextField : public Control {
   // The rectangle the text is laid out in, in the field's coordinates.
   gfx::Rect textRect() const;
   // While editing, the one-point-wide rectangle of the caret (drawn when the
-  // selection is empty), in the field's coordinates; else an empty rectangle.
+  // selection is empty, on the nearest whole device pixels), in the field's
+  // coordinates; else an empty rectangle.
   gfx::Rect caretRect() const;
 
  private:

@@ -182,6 +182,10 @@ struct Window::Backend {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
+  // The modifiers held at the last key event. SDL sends the text a key types
+  // right after the key's press, without them; the text input event carries
+  // them.
+  unsigned keyModifiers = 0;
 };
 
 bool WindowDelegate::windowShouldClose(Window&) {
@@ -764,6 +768,7 @@ void Window::handleSDLEvent(const void* raw) {
       event.type = e.type == SDL_KEYDOWN ? EventType::keyDown : EventType::keyUp;
       event.key = keyFor(e.key.keysym.sym);
       event.modifierFlags = modifiersFor(e.key.keysym.mod);
+      backend_->keyModifiers = event.modifierFlags;
       if (event.key == Key::character && e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
         event.characters = std::string(1, static_cast<char>(e.key.keysym.sym));
       sendEvent(event);
@@ -772,6 +777,7 @@ void Window::handleSDLEvent(const void* raw) {
     case SDL_TEXTINPUT:
       event.type = EventType::textInput;
       event.characters = e.text.text;
+      event.modifierFlags = backend_->keyModifiers;
       sendEvent(event);
       return;
     case SDL_WINDOWEVENT:

@@ -251,3 +251,50 @@ TEST_F(TempoField, ALongTypedTempoKeepsTheCaretInTheField) {
   EXPECT_EQ(field().stringValue(), "120.0");
   EXPECT_EQ(field().caretRect(), gfx::Rect{});
 }
+
+// The caret is drawn on whole device pixels wherever the layout puts the
+// field: at every size and scale the pixels around it are either the caret's
+// (the text's black) or the white behind it, none part covered, and the bar is
+// a point wide.
+TEST_F(TempoField, TheCaretIsDrawnOnWholeDevicePixels) {
+  connect();
+  show();
+  auto bpm = editor->bpmField();
+  ui::EventInjector input(window->contentView());
+  input.doubleClick(*bpm, {bpm->bounds().midX(), bpm->bounds().midY()});
+  ASSERT_NE(field().currentEditor(), nullptr);
+  // The caret between spaces, with no ink beside it.
+  input.typeText("1    1");
+  for (int i = 0; i < 3; ++i) input.keyDown(ui::Key::left);
+  ASSERT_EQ(field().currentEditor()->caretLocation(), 3u);
+
+  for (const auto& [w, h] :
+       {std::pair{400.0, 230.0}, {600.0, 300.0}, {517.0, 293.0}, {800.0, 460.0}, {230.0, 400.0}})
+    for (const double scale : {1.0, 1.5, 2.0}) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at scale " +
+                   std::to_string(scale));
+      window->setContentSize({w, h});
+      window->contentView()->layoutSubtreeIfNeeded();
+      ASSERT_NE(field().currentEditor(), nullptr);
+      const gfx::Rect caret = bpm->convertRectToView(field().caretRect(), nullptr);
+      const gfx::Bitmap shot = ui::snapshot(*window->contentView(), scale);
+      // The caret's pixels, a few either side and above and below.
+      const int x0 = static_cast<int>(std::floor(caret.minX() * scale)) - 3;
+      const int x1 = static_cast<int>(std::ceil(caret.maxX() * scale)) + 3;
+      const int y0 = static_cast<int>(std::floor((h - caret.maxY()) * scale)) - 2;
+      const int y1 = static_cast<int>(std::ceil((h - caret.minY()) * scale)) + 2;
+      int partial = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          const gfx::Bitmap::Pixel p = shot.pixel(x, y);
+          const bool ink = p.r == 0 && p.g == 0 && p.b == 0 && p.a == 255;
+          const bool paper = p.r == 255 && p.g == 255 && p.b == 255 && p.a == 255;
+          if (!ink && !paper) ++partial;
+        }
+      EXPECT_EQ(partial, 0);
+      int inkColumns = 0;
+      const int middle = static_cast<int>((h - caret.midY()) * scale);
+      for (int x = x0; x < x1; ++x) inkColumns += shot.pixel(x, middle).r == 0;
+      EXPECT_EQ(inkColumns, static_cast<int>(std::round(scale)));
+    }
+}

@@ -25,11 +25,29 @@ const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
 
 using test::runUntil;
 
-TEST(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
-  test::Xvfb x;
-  if (!x.ok()) GTEST_SKIP() << x.error();
-  ui::RunLoop::main().useSystemClock();
-  ui::Window::setHeadless(false);
+// One display for every test here: SDL connects once per process.
+test::Xvfb* display = nullptr;
+
+class TempoFieldWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display = new test::Xvfb(); }
+  static void TearDownTestSuite() {
+    delete display;
+    display = nullptr;
+  }
+  void SetUp() override {
+    if (!display->ok()) GTEST_SKIP() << display->error();
+    ui::RunLoop::main().useSystemClock();
+    ui::Window::setHeadless(false);
+  }
+  void TearDown() override {
+    unsetenv("WOB_UI_SCALE");
+    ui::Window::setHeadless(true);
+  }
+};
+
+TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
+  test::Xvfb& x = *display;
   const std::string kLong = "1234567890ABCDEFG";
 
   for (const char* scale : {"1", "2"}) {
@@ -98,8 +116,41 @@ TEST(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
     window->close();
     runUntil([] { return false; }, 0.05);
   }
-  unsetenv("WOB_UI_SCALE");
-  ui::Window::setHeadless(true);
+}
+
+// X makes text of most keys held with Alt, Super or Control ("x" for Alt+X,
+// "1" for Ctrl+1); none of it reaches the field. Shift types.
+TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
+  test::Xvfb& x = *display;
+  auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
+  editor->createAudioUnit(kDescription);
+  const std::string title = "tempo field modifier keys test";
+  auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
+  window->setTitle(title);
+  window->setContentViewController(editor);
+  window->center();
+  window->makeKeyAndOrderFront();
+  ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
+  const std::string id = x.findWindow(title);
+  ASSERT_FALSE(id.empty());
+
+  const auto& field = editor->bpmField();
+  const gfx::Point centre =
+      field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
+  std::ostringstream open;
+  open << "mousemove --window " << id << " " << std::lround(centre.x) << " "
+       << std::lround(230 - centre.y) << " click --repeat 2 --delay 80 1";
+  ASSERT_EQ(x.xdotool(open.str()), 0);
+  ASSERT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
+
+  ASSERT_EQ(x.xdotool("type 1"), 0);
+  ASSERT_EQ(x.xdotool("key alt+x alt+5 super+q ctrl+1 ctrl+period shift+alt+x shift+e"), 0);
+  ASSERT_EQ(x.xdotool("type 2"), 0);
+  EXPECT_TRUE(runUntil([&] { return field->stringValue().ends_with("2"); }));
+  EXPECT_EQ(field->stringValue(), "1E2");
+
+  window->close();
+  runUntil([] { return false; }, 0.05);
 }
 
 }  // namespace

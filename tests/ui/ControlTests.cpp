@@ -157,6 +157,37 @@ TEST_F(TextFieldEditing, ALabelTakesNoFocusAndClosingAFieldInCodeTellsNoOne) {
   EXPECT_TRUE(delegate->ended.empty());
 }
 
+// A key held with Control, Alt or Super is a shortcut: the text the window
+// system makes of it types nothing. Shift alone types.
+TEST_F(TextFieldEditing, KeysWithControlAltOrSuperTypeNothing) {
+  ui::EventInjector events(window->contentView());
+  struct Case {
+    const char* name;
+    unsigned modifiers;
+    const char* key;   // the key's character
+    const char* text;  // the text the window system makes of it
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {"Alt+x", ui::ModifierOption, "x", "x", "1"},
+      {"Alt+5", ui::ModifierOption, "5", "5", "1"},
+      {"Super+q", ui::ModifierCommand, "q", "q", "1"},
+      {"Ctrl+1", ui::ModifierControl, "1", "1", "1"},
+      {"Shift+Alt+x", ui::ModifierShift | ui::ModifierOption, "x", "X", "1"},
+      {"Shift+x", ui::ModifierShift, "x", "X", "1X"},
+      {"x", 0, "x", "x", "1x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    field->currentEditor()->selectAll();
+    events.typeText("1");
+    events.keyDown(ui::Key::character, c.modifiers, c.key);
+    events.typeText(c.text, c.modifiers);
+    EXPECT_EQ(field->stringValue(), c.result);
+  }
+}
+
 TEST(Font, SystemFontsAreDejaVuMeasuredByPango) {
   auto mono = ui::Font::monospacedSystemFontOfSize(14.72, ui::FontWeight::medium);
   auto sans = ui::Font::systemFontOfSize(13);
@@ -304,4 +335,76 @@ TEST(TextField, APressInAScrolledFieldPlacesTheCaretUnderThePointer) {
   // The view stayed put: the last character is still at the right edge.
   events.keyDown(ui::Key::end);
   EXPECT_EQ(field->caretRect().minX(), std::round(field->textRect().maxX()));
+}
+
+// A drag selects from the press to the pointer, and the end under the pointer
+// is the caret whichever way the drag went: Shift with an arrow moves that
+// end, and typing replaces what is then selected.
+TEST(TextField, TheEndOfADragUnderThePointerIsTheCaret) {
+  struct Case {
+    const char* name;
+    std::size_t from, to;  // boundaries in "98765"
+    ui::Key key;           // pressed with Shift after the drag
+    const char* result;    // once "4" is typed
+  };
+  const std::vector<Case> cases = {
+      {"leftwards, then Shift+Left", 5, 2, ui::Key::left, "94"},
+      {"leftwards, then Shift+Right", 5, 2, ui::Key::right, "9874"},
+      {"rightwards, then Shift+Left", 2, 5, ui::Key::left, "9845"},
+      {"rightwards, then Shift+Right", 2, 5, ui::Key::right, "984"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = ui::View::make({0, 0, 200, 40});
+    auto field = tempoLikeField("", ui::TextAlignment::left);
+    root->addSubview(field);
+    ui::EventInjector events(root);
+    ASSERT_TRUE(events.makeFirstResponder(field.get()));
+    events.typeText("98765");
+    const double advance = field->effectiveFont()->sizeOfString("0").width;
+    auto at = [&](std::size_t i) { return gfx::Point{field->textRect().minX() + i * advance, 10}; };
+    events.drag(*field, at(c.from), at(c.to));
+    const ui::FieldEditor& editor = *field->currentEditor();
+    EXPECT_EQ(editor.selectedRange(),
+              (ui::FieldEditor::Range{std::min(c.from, c.to),
+                                      c.from > c.to ? c.from - c.to : c.to - c.from}));
+    EXPECT_EQ(editor.caretLocation(), c.to);
+    events.keyDown(c.key, ui::ModifierShift);
+    events.typeText("4");
+    EXPECT_EQ(field->stringValue(), c.result);
+  }
+}
+
+// Dragged past an edge of scrolled text, the view follows the pointer: the
+// caret comes into view at that edge, with the selection reaching text that
+// was hidden when the drag began.
+TEST(TextField, ADragPastAnEdgeOfScrolledTextShowsTheCaretThere) {
+  struct Case {
+    const char* name;
+    ui::Key first;  // where the view is before the drag
+    double from, to;
+    int edge;  // -1: leftwards, the caret at the left edge; +1 rightwards, at the right
+  };
+  const std::vector<Case> cases = {
+      {"leftwards from the end", ui::Key::end, 57, -20, -1},
+      {"rightwards from the start", ui::Key::home, 3, 80, +1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = ui::View::make({0, 0, 200, 40});
+    auto field = tempoLikeField("", ui::TextAlignment::center);
+    root->addSubview(field);
+    ui::EventInjector events(root);
+    ASSERT_TRUE(events.makeFirstResponder(field.get()));
+    events.typeText("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    events.keyDown(c.first);
+    events.drag(*field, {c.from, 10}, {c.to, 10});
+    const ui::FieldEditor& editor = *field->currentEditor();
+    const ui::FieldEditor::Range sel = editor.selectedRange();
+    EXPECT_EQ(editor.caretLocation(), c.edge < 0 ? sel.location : sel.location + sel.length);
+    const gfx::Rect inside = field->textRect();
+    EXPECT_EQ(field->caretRect().minX(), std::round(c.edge < 0 ? inside.minX() : inside.maxX()));
+    const double advance = field->effectiveFont()->sizeOfString("0").width;
+    EXPECT_GT(sel.length * advance, inside.width());
+  }
 }

@@ -177,6 +177,9 @@ void Dispatcher::key(const Event& event, Window* window) {
       responder->keyUp(event);
       break;
     case EventType::textInput:
+      // A key with Control, Alt or Super is a shortcut, not typing (the
+      // window system still makes text of most: "x" for Alt+X, "1" for Ctrl+1).
+      if (event.modifierFlags & (ModifierControl | ModifierOption | ModifierCommand)) break;
       responder->insertText(event.characters);
       break;
     default:

@@ -44,6 +44,19 @@ gfx::Path rectPath(const gfx::Rect& r) {
   return path;
 }
 
+gfx::Rect onWholeDevicePixels(gfx::Context& context, const gfx::Rect& rect) {
+  cairo_t* cr = context.cairoContext();
+  if (!cr) return rect;
+  cairo_matrix_t m;
+  dl::cairo_get_matrix(cr, &m);
+  if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return rect;
+  const double x = std::round(m.xx * rect.minX() + m.x0);
+  const double y = std::round(m.yy * rect.minY() + m.y0);
+  const double width = std::max(1.0, std::round(m.xx * rect.width()));
+  const double height = std::max(1.0, std::round(m.yy * rect.height()));
+  return {(x - m.x0) / m.xx, (y - m.y0) / m.yy, width / m.xx, height / m.yy};
+}
+
 gfx::Path roundedRectPath(const gfx::Rect& r, double radius) {
   radius = std::min({radius, r.width() / 2, r.height() / 2});
   if (!(radius > 0)) return rectPath(r);

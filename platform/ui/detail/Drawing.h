@@ -21,6 +21,13 @@ gfx::Transform toWindow(const View& view);
 gfx::Transform inverted(const gfx::Transform& t);
 
 gfx::Path rectPath(const gfx::Rect& rect);
+
+// The rectangle moved to the nearest whole device pixel and sized to a whole
+// number of them, at least one each way, so that a thin mark (a caret) is as
+// sharp at a fractional origin as at a whole one. On a context without pixels,
+// or whose user space is more than a scale and a translation of the device's,
+// the rectangle as it is.
+gfx::Rect onWholeDevicePixels(gfx::Context& context, const gfx::Rect& rect);
 gfx::Path roundedRectPath(const gfx::Rect& rect, double radius);
 
 // Fades what is drawn between begin and end by `alpha` (a Cairo group);
