@@ -136,7 +136,8 @@ sf_count_t statedFrames(SNDFILE* file, const SF_INFO& info) {
   if (frames && frameBytes > 0) bytes = *frames * frameBytes;
   if (bytes && frameBytes > 0) {
     if (isPlaceholder(*bytes)) return info.seekable ? info.frames : -1;
-    return std::max(info.frames, *bytes / frameBytes);
+    // A pipe's count may be libsndfile's own placeholder (W64).
+    return info.seekable ? std::max(info.frames, *bytes / frameBytes) : *bytes / frameBytes;
   }
   if (info.frames < 0 || info.frames >= sf_count_t{1} << 48) return -1;
   if (info.seekable) return info.frames;
@@ -384,8 +385,9 @@ Input openInput(const std::string& given) {
   // file's descriptor stays open beside libsndfile's, to tell later whether
   // the file shrank. A pipe is handed to libsndfile only in a format it reads
   // from one whole; in others it is kept in a temporary file first.
+  const bool standardInput = given == "-";
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
+  if ((standardInput ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status)) != 0)
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
   if (S_ISDIR(status.st_mode))
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(EISDIR));
@@ -393,7 +395,10 @@ Input openInput(const std::string& given) {
   const bool piped = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
   int pipe = -1;
   if (S_ISREG(status.st_mode) || piped) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Standard input's pipe is taken as it is: opened anew, a FIFO would
+    // wait for a writer of its own.
+    const int fd = standardInput && piped ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
     (piped ? pipe : input.fd) = fd;
   }

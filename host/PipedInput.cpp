@@ -73,8 +73,8 @@ bool streams(std::string_view first) {
     return first.size() >= offset + magic.size() && first.substr(offset, magic.size()) == magic;
   };
   return ((at(0, "RIFF") || at(0, "RIFX")) && at(8, "WAVE")) ||
-         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, ".snd") ||
-         at(0, "dns.") || at(0, "riff") || at(0, "OggS");
+         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, ".snd") || at(0, "dns.") ||
+         at(0, "riff") || at(0, "OggS");
 }
 
 // An unlinked temporary file in $TMPDIR or /tmp, open for reading and writing.
@@ -112,7 +112,8 @@ int spool(int fd, const std::string& name) {
                                " bytes, the most auhost keeps in a temporary file of a stream " +
                                "that libsndfile cannot read from a pipe");
     for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+      const ssize_t w =
+          ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) fail(errno);
       done += w;
