@@ -283,9 +283,10 @@ int showWindow(Session& session, const EditorOptions& o) {
   // A file that holds less than its header states plays what it holds, and
   // says so once, as soon as that is known.
   bool noted = false;
-  const auto sayNote = [&loop, &noted] {
+  const LoopSource* const played = loop.get();  // the playback owns it from here on
+  const auto sayNote = [played, &noted] {
     if (noted) return;
-    if (const std::string note = loop->note(); !note.empty()) {
+    if (const std::string note = played->note(); !note.empty()) {
       dprintf(standardErrorFd(), "auhost editor: %s\n", note.c_str());
       noted = true;
     }
