@@ -1274,6 +1274,28 @@ TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
   for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
 }
 
+TEST_F(Auhost, APipeKeptInATemporaryFileFailsWithTheReasonOnAFullDisk) {
+  // Temporary files on a small file system of their own: as root only. A
+  // FLAC of over 100 KiB does not fit in 64 KiB.
+  const SmallFileSystem smallFs(dir / "small");
+  if (!smallFs.mounted()) GTEST_SKIP() << smallFs.why();
+  environment = {"TMPDIR=" + smallFs.at().string()};
+  const fs::path in = dir / "in.flac", fifo = dir / "in.fifo", out = dir / "out.wav";
+  writeAudio(in, tone(44100, 2, 200000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  ASSERT_GT(fs::file_size(in), 100u * 1024);
+  std::ofstream(out) << "old\n";
+  StalledFifoWriter writer(fifo, slurp(in));
+  const pid_t pid = start({"render", fifo.string(), out.string()});
+  const Outcome r = finish(pid);
+  writer.release();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "auhost render: cannot read " + fifo.string() +
+                       ": cannot keep it in a temporary file in " + smallFs.at().string() +
+                       " (No space left on device)\n");
+  EXPECT_EQ(slurp(out), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(smallFs.at()), fs::directory_iterator()), 0);
+}
+
 TEST_F(Auhost, DashIsStandardInputWhateverTheFolderHoldsAndDotSlashDashTheFile) {
   // Standard input holds 500 frames, the file named "-" 300.
   writeAudio(dir / "in.wav", tone(22050, 2, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
