@@ -1225,8 +1225,9 @@ TEST_F(Auhost, AFileCutShortAtRestRendersWhatItHoldsAndSaysSoAsDoesTheEditor) {
 
 TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
   // Through a FIFO, and through standard input as "-": every format renders
-  // as its file does, frame for frame where lossless; a sanitized build
-  // checks libsndfile is never handed a pipe it reads out of bounds (MP3).
+  // as its file does, frame for frame where lossless, and the editor loads
+  // it; a sanitized build checks libsndfile is never handed a pipe it reads
+  // out of bounds (MP3).
   struct Case {
     const char* name;
     int format;
@@ -1270,6 +1271,19 @@ TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
       EXPECT_TRUE(!c.lossless || out.samples == fromFile.samples) << what;
       fs::remove(fifo);
     }
+    // The editor loads it the same way, then finds no display to show on.
+    environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    StalledFifoWriter writer(fifo, slurp(in));
+    const pid_t pid = start({"editor", fifo.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.release();
+    r = finish(pid);
+    environment.clear();
+    EXPECT_EQ(r.err.rfind("auhost editor: no display to show the editor on", 0), 0u)
+        << c.name << " in the editor: " << r.err;
+    fs::remove(fifo);
   }
   for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
 }
