@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,8 +14,10 @@
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/FrameRing.h"
+#include "host/PipedInput.h"
 #include "host/ShownName.h"
 #include "host/SndfileReason.h"
 #include "host/Stderr.h"
@@ -22,11 +25,13 @@
 namespace auhost {
 namespace {
 
-// An input as opened: libsndfile's handle, and for a regular file a
-// descriptor of its own and its size then, to tell later whether it shrank.
+// An input as opened: libsndfile's handle, the length its header states
+// (-1: none), and for a regular file a descriptor of its own and its size
+// then, to tell later whether it shrank.
 struct Input {
   SNDFILE* file = nullptr;
   SF_INFO info{};
+  sf_count_t stated = -1;
   int fd = -1;
   off_t bytes = 0;
 };
@@ -36,26 +41,130 @@ void closeInput(const Input& input) {
   if (input.fd >= 0) ::close(input.fd);
 }
 
-// Whether libsndfile's frame count is the length the file states. Not for an
-// MPEG stream, whose decoder estimates it where no header tells, nor for what
-// a streaming header gives through a pipe: a size field left at its 32-bit
-// maximum ("length unknown"), or libsndfile's own placeholders for an unknown
-// length, far beyond any real file. A regular file's is taken from its size.
-bool lengthIsStated(const SF_INFO& info) {
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return false;
-  if (info.frames < 0 || info.frames >= sf_count_t{1} << 48) return false;
-  if (info.seekable) return true;
-  constexpr sf_count_t kLargest32 = 0xFFFFFFFF;
-  for (sf_count_t frameBytes = 1; frameBytes <= 64; ++frameBytes)
-    if (info.frames == kLargest32 / frameBytes) return false;
-  return true;
+// What libsndfile noted while reading the header (and since).
+std::string libraryLog(SNDFILE* file) {
+  std::string log(16384, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(std::strlen(log.c_str()));
+  return log;
 }
 
-// The length to show progress against: the stated one, or the MPEG
-// decoder's estimate; 0 when unknown.
-uint64_t lengthForProgress(const SF_INFO& info) {
-  if (!lengthIsStated(info) && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) return 0;
-  return static_cast<uint64_t>(std::max<sf_count_t>(info.frames, 0));
+// The number after `key` at the start of a line of the log, or nullopt.
+std::optional<sf_count_t> logged(const std::string& log, const std::string& key) {
+  const std::size_t at = log.find("\n" + key);
+  if (at == std::string::npos) return std::nullopt;
+  const char* from = log.c_str() + at + 1 + key.size();
+  char* end = nullptr;
+  errno = 0;
+  const long long value = std::strtoll(from, &end, 10);
+  if (end == from || errno != 0) return std::nullopt;
+  return value;
+}
+
+// Bytes a frame takes in the file, for the codecs whose frames are all
+// alike; 0 for others.
+sf_count_t bytesPerFrame(const SF_INFO& info) {
+  sf_count_t sample = 0;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+      sample = 1;
+      break;
+    case SF_FORMAT_PCM_16:
+      sample = 2;
+      break;
+    case SF_FORMAT_PCM_24:
+      sample = 3;
+      break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+      sample = 4;
+      break;
+    case SF_FORMAT_DOUBLE:
+      sample = 8;
+      break;
+    default:
+      break;
+  }
+  return sample * info.channels;
+}
+
+// Whether a size field holds what a writer that does not know the length
+// puts there: its 32-bit maximum, signed or not, or a round figure just
+// below it (sox writes 0x7ffff000 bytes for a WAV, 0x7f000000 for an AIFF).
+bool isPlaceholder(sf_count_t bytes) {
+  constexpr sf_count_t kMargin = sf_count_t{1} << 24;
+  return bytes < 0 || (bytes >= 0x80000000 - kMargin && bytes <= 0x80000000) ||
+         (bytes >= 0x100000000 - kMargin && bytes <= 0x100000000);
+}
+
+// The length the header states, or -1 where it states none. libsndfile
+// lowers its frame count to what a file holds; the header's own figure is in
+// its log, in bytes of data or in frames. Not for an MPEG stream, whose
+// decoder estimates the length, nor for a size left at a placeholder
+// ("length unknown"): a regular file's length is then taken from its size,
+// and a pipe's is not known. libsndfile's own placeholders for an unknown
+// length are far beyond any real file.
+sf_count_t statedFrames(SNDFILE* file, const SF_INFO& info) {
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return -1;
+  const std::string log = libraryLog(file);
+  const sf_count_t frameBytes = bytesPerFrame(info);
+  std::optional<sf_count_t> bytes, frames;
+  switch (info.format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+      bytes = logged(log, "data : ");
+      break;
+    case SF_FORMAT_RF64:
+      bytes = logged(log, "  Data size : ");
+      break;
+    case SF_FORMAT_AU:
+      bytes = logged(log, "  Data Size   : ");
+      break;
+    case SF_FORMAT_W64:
+      // The chunk's size counts its 24-byte header.
+      if (const auto chunk = logged(log, "data : "); chunk && *chunk >= 24) bytes = *chunk - 24;
+      break;
+    case SF_FORMAT_AIFF:
+      frames = logged(log, "  Frames      : ");
+      break;
+    default:
+      break;
+  }
+  if (frames && frameBytes > 0) bytes = *frames * frameBytes;
+  if (bytes && frameBytes > 0) {
+    if (isPlaceholder(*bytes)) return info.seekable ? info.frames : -1;
+    // A pipe's count may be libsndfile's own placeholder (W64).
+    return info.seekable ? std::max(info.frames, *bytes / frameBytes) : *bytes / frameBytes;
+  }
+  if (info.frames < 0 || info.frames >= sf_count_t{1} << 48) return -1;
+  if (info.seekable) return info.frames;
+  constexpr sf_count_t kLargest32 = 0xFFFFFFFF;
+  for (sf_count_t size = 1; size <= 64; ++size)
+    if (info.frames == kLargest32 / size) return -1;
+  return info.frames;
+}
+
+// The length to show progress against: what a regular file holds, what a
+// pipe's header states, or the MPEG decoder's estimate; 0 when unknown.
+uint64_t lengthForProgress(const Input& input) {
+  const SF_INFO& info = input.info;
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && input.stated < 0) return 0;
+  const sf_count_t frames = info.seekable || input.stated < 0 ? info.frames : input.stated;
+  return static_cast<uint64_t>(std::max<sf_count_t>(frames, 0));
+}
+
+// Whether a read error is the end of the data: the FLAC decoder losing sync
+// on a last frame cut short, and then finding the stream over.
+bool dataEndedInError(SNDFILE* file, const SF_INFO& info) {
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) return false;
+  std::string log = libraryLog(file);
+  while (!log.empty() && log.back() == '\n') log.pop_back();
+  static constexpr std::string_view kOver =
+      "\nFLAC__stream_decoder_get_state returned FLAC__STREAM_DECODER_END_OF_STREAM";
+  return log.ends_with(kOver);
 }
 
 class FileReader final : public RingReader {
@@ -69,15 +178,24 @@ class FileReader final : public RingReader {
         bytesAtOpen_(input.bytes),
         channels_(input.info.channels),
         path_(shownName(path)),
+        info_(input.info),
         chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loopFrom_(loopFrom),
-        stated_(lengthIsStated(input.info) ? input.info.frames : -1),
-        estimate_(chatters_ ? input.info.frames : -1) {}
-  ~FileReader() override { closeInput({file_, {}, fd_, 0}); }
+        stated_(input.stated),
+        estimate_(chatters_ ? input.info.frames : -1) {
+    // A file at rest that holds less than its header states is known short
+    // from the start.
+    if (input.info.seekable && input.info.frames < stated_) holdsLess(input.info.frames);
+  }
+  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0}); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
   int channels() const override { return channels_; }
+  // [any thread] The note that the input holds less than its header states,
+  // once there is one; "" before.
+  std::string note() const { return noted_.load() ? note_ : std::string(); }
+
   std::size_t read(float* to, std::size_t frames, std::string* error) override {
     std::size_t done = 0;
     for (;;) {
@@ -87,17 +205,18 @@ class FileReader final : public RingReader {
       if (chatters_) muted.emplace();
       const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
       muted.reset();
-      if (got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) {
-        const sf_count_t read = std::max<sf_count_t>(got, 0);
+      const sf_count_t read = std::max<sf_count_t>(got, 0);
+      if ((got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) &&
+          !endsInError(pass_ + read)) {
         // A decoder that meets the cut in a file that shrank fails with a
         // reason of its own; it is told as the end it is.
         *error = shrinkage().empty() ? "cannot read " + path_ + ": " + libraryReason(file_)
                                      : endedAfter(pass_ + read);
         return done + static_cast<std::size_t>(read);
       }
-      done += static_cast<std::size_t>(got);
-      pass_ += got;
-      if (got == want) return done;
+      done += static_cast<std::size_t>(read);
+      pass_ += read;
+      if (read == want) return done;
       // The end of a pass.
       if (std::string early = endedEarly(); !early.empty()) {
         *error = std::move(early);
@@ -116,12 +235,36 @@ class FileReader final : public RingReader {
 
  private:
   // At the end of a pass: why it came too soon, or "". Against the first
-  // pass, or before one has ended, the length the file states; against an
-  // estimated length only when the file shrank meanwhile.
-  std::string endedEarly() const {
-    if (pass_ < expected() || (firstPass_ < 0 && pass_ < estimate_ && !shrinkage().empty()))
-      return endedAfter(pass_);
+  // pass, the frames it gave; before one has ended, against the length the
+  // file states or estimates, only when the file shrank meanwhile. A file
+  // that did not change and holds less than its header states (a pipe whose
+  // writer stopped early, a file cut short at rest) is what it holds, and
+  // the note says so.
+  std::string endedEarly() {
+    if (firstPass_ >= 0) return pass_ < firstPass_ ? endedAfter(pass_) : std::string();
+    if (pass_ >= stated_ && pass_ >= estimate_) return {};
+    if (!shrinkage().empty()) return endedAfter(pass_);
+    if (pass_ < stated_) holdsLess(pass_);
     return {};
+  }
+
+  // Whether a read error met after `frames` frames of the pass is the end of
+  // a file that did not change: a FLAC whose last frame is cut short, met
+  // again at the same place on a later pass.
+  bool endsInError(sf_count_t frames) {
+    if (!shrinkage().empty()) return false;
+    if (firstPass_ >= 0 && endedInError_) return frames == firstPass_;
+    endedInError_ = dataEndedInError(file_, info_);
+    return endedInError_;
+  }
+
+  // Notes, once, that the input holds `frames` frames, fewer than its header
+  // states.
+  void holdsLess(sf_count_t frames) {
+    if (noted_.load()) return;
+    note_ = path_ + " ended after " + std::to_string(frames) + " of the " +
+            std::to_string(stated_) + " frames its header states";
+    noted_.store(true);
   }
 
   // Whether the loop plays: its ring is full (a first pass has given
@@ -153,12 +296,16 @@ class FileReader final : public RingReader {
   off_t bytesAtOpen_;
   int channels_;
   std::string path_;
+  SF_INFO info_;
   bool chatters_;  // its decoder prints to standard error
   sf_count_t loopFrom_;
   sf_count_t stated_;          // the length the file states, or -1
   sf_count_t estimate_;        // the decoder's estimate of the length, or -1
   sf_count_t pass_ = 0;        // frames read since the file's start
   sf_count_t firstPass_ = -1;  // frames of the first whole pass, once it has ended
+  bool endedInError_ = false;  // the first pass ended in a read error at the data's end
+  std::string note_;           // written once, before noted_ is set
+  std::atomic<bool> noted_{false};
 };
 
 // A file read ahead into a ring on a thread of its own, in large pieces
@@ -166,16 +313,25 @@ class FileReader final : public RingReader {
 class FileSource final : public Source {
  public:
   FileSource(const Input& input, std::string path)
-      : info_(input.info), ring_(std::make_unique<FileReader>(input, std::move(path))) {}
+      : FileSource(input, std::make_unique<FileReader>(input, std::move(path))) {}
   double sampleRate() const override { return info_.samplerate; }
-  uint64_t frameCount() const override { return lengthForProgress(info_); }
+  uint64_t frameCount() const override { return frames_; }
+  std::string note() const override { return reader_->note(); }
   uint32_t read(float* left, float* right, uint32_t frames) override {
     return ring_.read(left, right, frames);
   }
   FrameRing* readAheadRing() override { return &ring_; }
 
  private:
+  FileSource(const Input& input, std::unique_ptr<FileReader> reader)
+      : info_(input.info),
+        frames_(lengthForProgress(input)),
+        reader_(reader.get()),
+        ring_(std::move(reader)) {}
+
   SF_INFO info_;
+  uint64_t frames_;
+  const FileReader* reader_;  // owned by the ring
   FrameRing ring_;
 };
 
@@ -220,21 +376,37 @@ class DemoSource final : public Source {
   uint64_t position_ = 0;
 };
 
-// Opens an input file, or throws with a one-line reason why it cannot be used.
+// Opens an input file ("-": standard input), or throws with a one-line
+// reason why it cannot be used.
 Input openInput(const std::string& given) {
   const std::string name = shownName(given);
-  // The system's reason when the file cannot be opened at all; a FIFO is
-  // left unopened, for libsndfile alone to read. A regular file's descriptor
-  // stays open beside libsndfile's, to tell later whether the file shrank.
+  const std::string path = given == "-" ? "/dev/stdin" : given;
+  // The system's reason when the file cannot be opened at all. A regular
+  // file's descriptor stays open beside libsndfile's, to tell later whether
+  // the file shrank. A pipe is handed to libsndfile only in a format it reads
+  // from one whole; in others it is kept in a temporary file first.
+  const bool standardInput = given == "-";
   struct stat status {};
-  if (::stat(given.c_str(), &status) != 0)
+  if ((standardInput ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status)) != 0)
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
   if (S_ISDIR(status.st_mode))
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(EISDIR));
   Input input;
-  if (S_ISREG(status.st_mode)) {
-    input.fd = ::open(given.c_str(), O_RDONLY | O_CLOEXEC);
-    if (input.fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+  const bool piped = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  int pipe = -1;
+  if (S_ISREG(status.st_mode) || piped) {
+    // Standard input's pipe is taken as it is: opened anew, a FIFO would
+    // wait for a writer of its own.
+    const int fd = standardInput && piped ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+    (piped ? pipe : input.fd) = fd;
+  }
+  bool regular = S_ISREG(status.st_mode);
+  if (piped) {
+    pipe = streamablePipe(pipe, name);
+    struct stat opened {};
+    regular = ::fstat(pipe, &opened) == 0 && S_ISREG(opened.st_mode);
   }
   const auto fail = [&input](const std::string& why) {
     closeInput(input);
@@ -243,14 +415,15 @@ Input openInput(const std::string& given) {
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
     const StderrMuted muted;
-    input.file = sf_open(given.c_str(), SFM_READ, &input.info);
+    input.file = piped ? sf_open_fd(pipe, SFM_READ, &input.info, SF_TRUE)
+                       : sf_open(path.c_str(), SFM_READ, &input.info);
   }
   if (!input.file) {
     // libsndfile says a file it cannot decode "does not exist or is not a
     // regular file" at times (its error 7), as when the MPEG decoder finds no
     // frame; the file is there.
     constexpr int kLibraryBadFile = 7;
-    const bool misleading = S_ISREG(status.st_mode) && sf_error(nullptr) == kLibraryBadFile;
+    const bool misleading = regular && sf_error(nullptr) == kLibraryBadFile;
     fail("cannot read " + name + ": " +
          (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
   }
@@ -262,6 +435,7 @@ Input openInput(const std::string& given) {
     fail(name + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
   if (struct stat now{}; input.fd >= 0 && ::fstat(input.fd, &now) == 0) input.bytes = now.st_size;
+  input.stated = statedFrames(input.file, info);
   return input;
 }
 
@@ -302,6 +476,9 @@ class HeldLoop final : public LoopSource {
     }
   }
 
+  std::string note() const override { return note_; }
+  void setNote(std::string note) { note_ = std::move(note); }
+
   // Takes the `frames` frames `ring` holds, the whole of its input.
   void hold(FrameRing& ring, std::size_t frames) {
     left_.resize(frames);
@@ -313,6 +490,7 @@ class HeldLoop final : public LoopSource {
  private:
   double rate_;
   std::vector<float> left_, right_;
+  std::string note_;
   uint64_t at_ = 0;  // render thread: the next frame
 };
 
@@ -321,19 +499,21 @@ class HeldLoop final : public LoopSource {
 // for over a second.
 class StreamedLoop final : public LoopSource {
  public:
-  // `ring` is full.
-  StreamedLoop(double rate, std::unique_ptr<FrameRing> ring)
-      : rate_(rate), ring_(std::move(ring)) {}
+  // `ring` is full; `reader` is its reader.
+  StreamedLoop(double rate, std::unique_ptr<FrameRing> ring, const FileReader* reader)
+      : rate_(rate), ring_(std::move(ring)), reader_(reader) {}
   double sampleRate() const override { return rate_; }
   bool empty() const override { return false; }
   uint32_t next(float* left, float* right, uint32_t frames) noexcept override {
     return ring_->readNow(left, right, frames);
   }
   std::string readError() const override { return ring_->readError(); }
+  std::string note() const override { return reader_->note(); }
 
  private:
   double rate_;
   std::unique_ptr<FrameRing> ring_;
+  const FileReader* reader_;  // owned by the ring
 };
 
 }  // namespace
@@ -352,26 +532,30 @@ std::unique_ptr<LoopSource> openFileLoop(const std::string& path) {
                                 std::to_string(kMaxHeldFrames) +
                                 " frames, the most auhost holds in memory of an input it cannot " +
                                 "read again from its start (a pipe)";
-    if (lengthIsStated(info) && info.frames > sf_count_t{kMaxHeldFrames}) {
+    if (input.stated > sf_count_t{kMaxHeldFrames}) {
       closeInput(input);
       throw std::runtime_error(tooLong);
     }
     FileSource source(input, path);
     auto loop = std::make_unique<HeldLoop>(info.samplerate);
     loop->hold(source, kMaxHeldFrames, tooLong);
+    loop->setNote(source.note());
     return loop;
   }
   // Read ahead until the ring is full. An input over before that is all in
   // it: held in memory, the file closed, rather than read round and round.
   const std::size_t capacity =
       std::max<std::size_t>(FrameRing::kCapacity, 2 * std::size_t(info.samplerate));
-  auto ring = std::make_unique<FrameRing>(
-      std::make_unique<FileReader>(input, path, static_cast<sf_count_t>(capacity)), capacity);
+  auto reader = std::make_unique<FileReader>(input, path, static_cast<sf_count_t>(capacity));
+  const FileReader* notes = reader.get();
+  auto ring = std::make_unique<FrameRing>(std::move(reader), capacity);
   const std::size_t held = ring->awaitFull();
   if (std::string error = ring->readError(); !error.empty()) throw std::runtime_error(error);
-  if (held == capacity) return std::make_unique<StreamedLoop>(info.samplerate, std::move(ring));
+  if (held == capacity)
+    return std::make_unique<StreamedLoop>(info.samplerate, std::move(ring), notes);
   auto loop = std::make_unique<HeldLoop>(info.samplerate);
   loop->hold(*ring, held);
+  loop->setNote(notes->note());
   return loop;
 }
 

@@ -21,6 +21,9 @@ class Source {
   // The ring a file thread reads the source ahead into, if it has one: a
   // render can then take its blocks straight from there.
   virtual FrameRing* readAheadRing() { return nullptr; }
+  // Once the input is read to its end: a note that it held fewer frames
+  // than its header states, or "".
+  virtual std::string note() const { return {}; }
 };
 
 // The sample rates auhost takes from a file, in Hz: what an audio file
@@ -30,11 +33,15 @@ inline constexpr int kMinSampleRate = 1;
 inline constexpr int kMaxSampleRate = 768000;
 
 // A file libsndfile reads, mono (copied to both channels) or stereo, at a
-// rate from kMinSampleRate to kMaxSampleRate. Throws std::runtime_error with
-// a one-line reason when it cannot be used. A read error ends the input; so
-// does its end before the length the file states, or, where the length is
-// an estimate (MPEG), its end in a file that shrank as it was read: the
-// error says after how many frames.
+// rate from kMinSampleRate to kMaxSampleRate; "-" is standard input, and a
+// pipe is read as PipedInput.h says. Throws std::runtime_error with a
+// one-line reason when it cannot be used. A read error ends the input; so
+// does its end, in a file that shrank as it was read, before the length the
+// file states or estimates (MPEG): the error says after how many frames. An
+// input that did not change and holds less than its header states (a pipe
+// whose writer stopped early, a file cut short at rest, a FLAC whose last
+// frame is cut) gives what it holds, and its note() says so. A size field
+// left at a placeholder ("length unknown") states no length.
 std::unique_ptr<Source> openFileSource(const std::string& path);
 
 // A few seconds of a plucked chord, made in code.
@@ -55,6 +62,10 @@ class LoopSource {
   virtual uint32_t next(float* left, float* right, uint32_t frames) noexcept = 0;
   // [main thread] The read error that stopped the loop's file thread, or "".
   virtual std::string readError() const { return {}; }
+  // [main thread] A note that the file holds fewer frames than its header
+  // states, once that is known (for a file cut at rest, on opening; for a
+  // FLAC played from the disk, at the end of its first pass), or "".
+  virtual std::string note() const { return {}; }
 };
 
 // The most frames held in memory of an input that cannot be read again from
@@ -65,11 +76,11 @@ inline constexpr uint64_t kMaxHeldFrames = uint64_t{1} << 25;
 // file thread reads a few seconds ahead, going back to the start at the end,
 // and is ahead by a full ring before this returns. A file that fits in the
 // ring is read once, held in memory and closed instead; so is an input that
-// cannot seek (a pipe), up to kMaxHeldFrames. A file that comes to its end
-// before the length it states, or before that of its first pass, stops the
-// loop with a read error that says so. Throws std::runtime_error with a
-// one-line reason, also for a read error met before this returns (in a file
-// shorter than the ring, any).
+// cannot seek (a pipe), up to kMaxHeldFrames. A file that shrinks as it is
+// read, coming to its end before the length it states, or any file before
+// that of its first pass, stops the loop with a read error that says so. Throws std::runtime_error
+// with a one-line reason, also for a read error met before this returns (in a file shorter than the
+// ring, any).
 std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 
 // The whole of a source held in memory, looped (the demo signal).

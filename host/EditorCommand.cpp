@@ -56,7 +56,8 @@ const char* const kEditorUsage =
     "  --png OUTPUT          no window and no sound: draw the editor into a PNG file\n"
     "  --scale S             pixels per point of the PNG, 0.25-8 (default 1); the PNG\n"
     "                        may be at most 32767 pixels a side; only with --png\n"
-    "Without a sound device the editor is shown silently.\n";
+    "Without a sound device the editor is shown silently. INPUT - reads standard input\n"
+    "(./- names a file called -).\n";
 
 namespace {
 
@@ -284,6 +285,18 @@ int showWindow(Session& session, const EditorOptions& o) {
   // A file plays from the disk, read ahead on a thread of its own.
   std::unique_ptr<LoopSource> loop = o.input ? openFileLoop(*o.input) : holdLoop(*makeDemoSource());
   const bool silent = loop->empty();
+  // A file that holds less than its header states plays what it holds, and
+  // says so once, as soon as that is known.
+  bool noted = false;
+  const LoopSource* const played = loop.get();  // the playback owns it from here on
+  const auto sayNote = [played, &noted] {
+    if (noted) return;
+    if (const std::string note = played->note(); !note.empty()) {
+      dprintf(standardErrorFd(), "auhost editor: %s\n", note.c_str());
+      noted = true;
+    }
+  };
+  sayNote();
 
   const auto unit = session.unit();
   const auto controller = session.objects.principal;
@@ -335,7 +348,8 @@ int showWindow(Session& session, const EditorOptions& o) {
   // file thread keeps a decoder's notes off it.
   int exitStatus = 0;
   auto watch = ui::Timer::scheduledTimerWithTimeInterval(
-      kWatchInterval, true, [&playback, &exitStatus](ui::Timer&) {
+      kWatchInterval, true, [&playback, &exitStatus, &sayNote](ui::Timer&) {
+        sayNote();
         if (const int status = playback.takeRenderFailure())
           dprintf(standardErrorFd(), "auhost editor: the unit failed to render (status %d)\n",
                   status);

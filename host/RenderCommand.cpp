@@ -28,7 +28,7 @@ const char* const kRenderUsage =
     "Renders INPUT (any file libsndfile reads, mono or stereo; without INPUT a built-in\n"
     "demo signal) through the effect into OUTPUT, stereo at the input's rate, in the\n"
     "format its extension names (.wav .aiff .caf .flac .ogg ...; 32-bit float WAV\n"
-    "otherwise).\n"
+    "otherwise). INPUT - reads standard input (./- names a file called -).\n"
     "  --preset NAME|NUMBER  factory preset, by name or number 0-6 (see auhost params)\n"
     "  --param ID=VALUE      set a parameter after the preset; VALUE from 0 to 1\n"
     "  --tempo BPM           report this host tempo (1-999); without it the effect keeps 120\n"
@@ -76,14 +76,26 @@ bool isStandardOutput(const std::string& path) {
          out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
+// Whether OUTPUT is the INPUT file ("-": the file standard input reads),
+// through any path or link.
+bool isInputFile(const std::string& input, const std::string& output) {
+  if (input != "-") {
+    std::error_code ec;
+    return std::filesystem::equivalent(input, output, ec);
+  }
+  struct stat in {};
+  struct stat file {};
+  return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) &&
+         ::stat(output.c_str(), &file) == 0 && in.st_dev == file.st_dev && in.st_ino == file.st_ino;
+}
+
 }  // namespace
 
 int runRender(const GlobalOptions& global, const Args& args) {
   const RenderOptions o = parseRenderArgs(args);
   const std::string output = o.files.back();
   // The same file through any path or link: writing it would destroy the input.
-  std::error_code ec;
-  if (o.files.size() == 2 && std::filesystem::equivalent(o.files[0], output, ec))
+  if (o.files.size() == 2 && isInputFile(o.files[0], output))
     throw UsageError("OUTPUT " + shownName(output) + " is the input file; choose another OUTPUT");
 
   // Everything that can be checked is checked before the output is touched.
@@ -108,6 +120,8 @@ int runRender(const GlobalOptions& global, const Args& args) {
   });
   if (showProgress) dprintf(standardErrorFd(), "\r\033[K");
   file.commit();
+  if (const std::string note = source->note(); !note.empty())
+    std::fprintf(stderr, "auhost render: %s\n", note.c_str());
   if (!quiet) std::cout << "auhost: wrote " << shownName(output) << "\n";
   return 0;
 }

@@ -235,6 +235,9 @@ struct Auhost : ::testing::Test {
     const fs::path err = stderrTo.empty() ? errPath() : stderrTo;
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
+    if (!stdinFrom.empty())
+      posix_spawn_file_actions_addopen(&actions, 0, stdinFrom.c_str(), O_RDONLY, 0);
+    if (!workIn.empty()) posix_spawn_file_actions_addchdir_np(&actions, workIn.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -295,6 +298,8 @@ struct Auhost : ::testing::Test {
   std::vector<std::string> through;
   // Descriptors the started programs begin with closed.
   std::vector<int> closed;
+  fs::path stdinFrom;  // what the started programs read on standard input, when set
+  fs::path workIn;     // the folder they start in, when not this one
 };
 
 }  // namespace
@@ -1310,57 +1315,221 @@ TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
   }
 }
 
-TEST_F(Auhost, APipedInputRendersWholeUnlessItEndsBeforeTheLengthItStates) {
-  // Six seconds of WAV through a FIFO: with the streaming header (sizes
-  // 0xFFFFFFFF, "length unknown") all of it renders; with sizes stated and
-  // half the data, the render fails and says so.
-  writeAudio(dir / "in.wav", tone(44100, 2, 44100 * 6), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const std::string whole = slurp(dir / "in.wav");
-  const std::size_t chunk = whole.find("data");
-  ASSERT_NE(chunk, std::string::npos);
-  std::string streaming = whole;
-  for (const std::size_t at : {std::size_t{4}, chunk + 4})
-    streaming.replace(at, 4, "\xff\xff\xff\xff");
+// Little-endian bytes of `v` written over `bytes` at `at`; big-endian when asked.
+void put32(std::string& bytes, std::size_t at, uint32_t v, bool big = false) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * (big ? 3 - i : i)));
+}
+
+TEST_F(Auhost, APipedInputRendersWhatItHoldsAndSaysWhenItHoldsLessThanItsHeaderStates) {
+  // Six seconds of 16-bit stereo through a FIFO. A size that only means
+  // "length unknown" (0xFFFFFFFF, or sox's 0x7ffff000 for a WAV and
+  // 0x7f000000 for an AIFF) states no length: all of it renders, without a
+  // word. A stated length with half the data renders the half and says so.
+  constexpr uint32_t kFrames = 44100 * 6;
+  writeAudio(dir / "in.wav", tone(44100, 2, kFrames), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeAudio(dir / "in.aiff", tone(44100, 2, kFrames), SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
+  const std::string wav = slurp(dir / "in.wav"), aiff = slurp(dir / "in.aiff");
+  const std::size_t data = wav.find("data"), comm = aiff.find("COMM"), ssnd = aiff.find("SSND");
+  ASSERT_NE(data, std::string::npos);
+  ASSERT_NE(ssnd, std::string::npos);
+  const auto wavSized = [&](uint32_t bytes) {
+    std::string w = wav;
+    put32(w, 4, bytes == 0xFFFFFFFF ? bytes : bytes + static_cast<uint32_t>(data));
+    put32(w, data + 4, bytes);
+    return w;
+  };
+  std::string soxAiff = aiff;
+  put32(soxAiff, 4, 0x7f000000 + static_cast<uint32_t>(ssnd), true);
+  put32(soxAiff, comm + 10, 0x7f000000 / 4, true);
+  put32(soxAiff, ssnd + 4, 0x7f000008, true);
   struct Case {
     const char* what;
     std::string bytes;
-    bool renders;
+    uint32_t frames;
+    std::string says;
   };
+  const std::string fifo = (dir / "in.fifo").string();
   const Case cases[] = {
-      {"streaming header", streaming, true},
-      {"stated length, half the data", whole.substr(0, chunk + 8 + 44100 * 6 * 2), false},
+      {"streaming header", wavSized(0xFFFFFFFF), kFrames, ""},
+      {"sox's WAV header", wavSized(0x7ffff000), kFrames, ""},
+      {"sox's AIFF header", soxAiff, kFrames, ""},
+      {"stated length, half the data", wav.substr(0, data + 8 + kFrames * 2), kFrames / 2,
+       "auhost render: " + fifo + " ended after 132300 of the 264600 frames its header states\n"},
   };
   for (const Case& c : cases) {
-    const fs::path fifo = dir / "in.fifo", out = dir / "out.wav";
+    const fs::path out = dir / "out.wav";
     std::ofstream(out) << "old\n";
     StalledFifoWriter writer(fifo, c.bytes);
-    const pid_t pid = start({"render", fifo.string(), out.string()});
+    const pid_t pid = start({"render", fifo, out.string()});
     // The input ends once it is all written.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!writer.written() && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     writer.release();
     const Outcome r = finish(pid);
-    if (c.renders) {
-      EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
-      EXPECT_EQ(r.err, "") << c.what;
-      SF_INFO info{};
-      SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
-      ASSERT_TRUE(f) << c.what;
-      std::vector<float> chunkOf(2 * 4096);
-      sf_count_t frames = 0, got = 0;
-      while ((got = sf_readf_float(f, chunkOf.data(), 4096)) > 0) frames += got;
-      EXPECT_EQ(sf_error(f), SF_ERR_NO_ERROR) << c.what;
-      sf_close(f);
-      EXPECT_EQ(frames, 44100 * 6) << c.what;
-    } else {
-      EXPECT_EQ(r.status, 1) << c.what;
-      EXPECT_EQ(r.err, "auhost render: " + fifo.string() + " ended after 132300 of its 264600 " +
-                           "frames\n")
-          << c.what;
-      EXPECT_TRUE(slurp(out) == "old\n") << c.what << ": the old output is gone";
-    }
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err, c.says) << c.what;
+    const Audio got = readAudio(out);
+    EXPECT_EQ(got.error, "") << c.what;
+    EXPECT_EQ(got.frames(), c.frames) << c.what;
     fs::remove(fifo);
+  }
+}
+
+TEST_F(Auhost, AFileCutShortAtRestRendersWhatItHoldsAndSaysSoAsDoesTheEditor) {
+  // A second of stereo whose file lost its last 40%: libsndfile takes what
+  // is there (a FLAC up to its last whole frame); auhost renders that and
+  // says in one line how much the header promised.
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {
+      {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {"cut.au", SF_FORMAT_AU | SF_FORMAT_FLOAT},
+      {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+      {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
+      {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+  };
+  environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+  for (const Case& c : cases) {
+    const fs::path in = dir / c.name, out = dir / "out.wav";
+    writeAudio(in, tone(44100, 2, 44100), c.format);
+    fs::resize_file(in, fs::file_size(in) * 6 / 10);
+    const Audio held = readAudio(in);
+    ASSERT_GT(held.frames(), 44100 / 3) << c.name;
+    ASSERT_LT(held.frames(), 44100) << c.name;
+    const std::string says = in.string() + " ended after " + std::to_string(held.frames()) +
+                             " of the 44100 frames its header states\n";
+    Outcome r =
+        run({"render", "--param", "bypass=1", "--param", "volume=1", in.string(), out.string()});
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "auhost render: " + says) << c.name;
+    const Audio got = readAudio(out);
+    EXPECT_EQ(got.frames(), held.frames()) << c.name;
+    for (sf_count_t i = 0; i < got.frames() && got.frames() == held.frames(); ++i)
+      ASSERT_EQ(got.samples[static_cast<std::size_t>(2 * i)],
+                held.samples[static_cast<std::size_t>(2 * i)])
+          << c.name << ", frame " << i;
+    // The editor says the same as it loads the file, before it looks for a display.
+    r = run({"editor", in.string()});
+    EXPECT_EQ(r.err.rfind("auhost editor: " + says + "auhost editor: no display", 0), 0u)
+        << c.name << ": " << r.err;
+  }
+}
+
+TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
+  // Through a FIFO, and through standard input as "-": every format renders
+  // as its file does, frame for frame where lossless, and the editor loads
+  // it; a sanitized build checks libsndfile is never handed a pipe it reads
+  // out of bounds (MP3).
+  struct Case {
+    const char* name;
+    int format;
+    bool lossless;
+  };
+  const Case cases[] = {
+      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, true},
+      {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, true},
+      {"in.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, true},
+      {"in.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, true},
+      {"in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24, true},
+      {"in.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
+      {"in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false},
+  };
+  const std::vector<std::string> bypass = {"render", "--param", "bypass=1", "--param", "volume=1"};
+  for (const Case& c : cases) {
+    const fs::path in = dir / c.name, fifo = dir / "in.fifo";
+    writeAudio(in, tone(44100, 2, 30000), c.format);
+    std::vector<std::string> args = bypass;
+    args.insert(args.end(), {in.string(), (dir / "file.wav").string()});
+    Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+    const Audio fromFile = readAudio(dir / "file.wav");
+    for (const bool dash : {false, true}) {
+      const std::string what = std::string(c.name) + (dash ? " as -" : " through a FIFO");
+      StalledFifoWriter writer(fifo, slurp(in));
+      stdinFrom = dash ? fifo : fs::path();
+      args = bypass;
+      args.insert(args.end(), {dash ? "-" : fifo.string(), (dir / "out.wav").string()});
+      const pid_t pid = start(args);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!writer.written() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      writer.release();
+      r = finish(pid);
+      stdinFrom.clear();
+      EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_EQ(r.err, "") << what;
+      const Audio out = readAudio(dir / "out.wav");
+      EXPECT_EQ(out.frames(), fromFile.frames()) << what;
+      EXPECT_TRUE(!c.lossless || out.samples == fromFile.samples) << what;
+      fs::remove(fifo);
+    }
+    // The editor loads it the same way, then finds no display to show on.
+    environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
+    StalledFifoWriter writer(fifo, slurp(in));
+    const pid_t pid = start({"editor", fifo.string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.release();
+    r = finish(pid);
+    environment.clear();
+    EXPECT_EQ(r.err.rfind("auhost editor: no display to show the editor on", 0), 0u)
+        << c.name << " in the editor: " << r.err;
+    fs::remove(fifo);
+  }
+  for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
+}
+
+TEST_F(Auhost, APipeKeptInATemporaryFileFailsWithTheReasonOnAFullDisk) {
+  // Temporary files on a small file system of their own: as root only. A
+  // FLAC of over 100 KiB does not fit in 64 KiB.
+  const SmallFileSystem smallFs(dir / "small");
+  if (!smallFs.mounted()) GTEST_SKIP() << smallFs.why();
+  environment = {"TMPDIR=" + smallFs.at().string()};
+  const fs::path in = dir / "in.flac", fifo = dir / "in.fifo", out = dir / "out.wav";
+  writeAudio(in, tone(44100, 2, 200000), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+  ASSERT_GT(fs::file_size(in), 100u * 1024);
+  std::ofstream(out) << "old\n";
+  StalledFifoWriter writer(fifo, slurp(in));
+  const pid_t pid = start({"render", fifo.string(), out.string()});
+  const Outcome r = finish(pid);
+  writer.release();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "auhost render: cannot read " + fifo.string() +
+                       ": cannot keep it in a temporary file in " + smallFs.at().string() +
+                       " (No space left on device)\n");
+  EXPECT_EQ(slurp(out), "old\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(smallFs.at()), fs::directory_iterator()), 0);
+}
+
+TEST_F(Auhost, DashIsStandardInputWhateverTheFolderHoldsAndDotSlashDashTheFile) {
+  // Standard input holds 500 frames, the file named "-" 300.
+  writeAudio(dir / "in.wav", tone(22050, 2, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  workIn = dir;
+  stdinFrom = dir / "in.wav";
+  Outcome r = run({"render", "-", "out.wav"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAudio(dir / "out.wav").frames(), 500);
+  writeAudio(dir / "-", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  for (const auto& [input, frames] : {std::pair{"-", 500}, std::pair{"./-", 300}}) {
+    r = run({"render", input, "out.wav"});
+    ASSERT_EQ(r.status, 0) << input << ": " << r.err;
+    EXPECT_EQ(readAudio(dir / "out.wav").frames(), frames) << input;
+  }
+  // An OUTPUT that is the file standard input reads is the input file.
+  const std::string original = slurp(dir / "in.wav");
+  r = run({"render", "-", "in.wav"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+  EXPECT_TRUE(slurp(dir / "in.wav") == original);
+  // Both commands say what "-" means.
+  for (const char* command : {"render", "editor"}) {
+    r = run({command, "--help"});
+    EXPECT_NE(r.out.find("INPUT - reads standard input"), std::string::npos) << command;
   }
 }
 

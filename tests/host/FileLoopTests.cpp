@@ -434,5 +434,66 @@ TEST_F(FileLoop, APipeOfUnknownLengthIsRefusedOnceItGivesMoreThanMemoryHolds) {
   expectRefusedAsTooLong(pipe);
 }
 
+TEST_F(FileLoop, APipeInAnyFormatIsHeldWholeAndAFileCutShortPlaysWhatItHoldsWithANote) {
+  // Through a pipe, formats libsndfile cannot read from one (FLAC, MP3, CAF)
+  // play as their files do, with no note; a file cut short at rest, held or
+  // played from the disk (a FLAC learns it at the end of its first pass),
+  // plays what it holds and says how much its header promised. A WAV whose
+  // sizes are sox's placeholder states no length, so it is not refused as
+  // longer than memory holds.
+  struct Case {
+    const char* name;
+    int format;
+    std::size_t frames;
+    bool pipe;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"piped.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 30000, true, false},
+      {"piped.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 30000, true, false},
+      {"piped.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 30000, true, false},
+      {"piped-sox.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30000, true, false},
+      {"cut-short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 30000, false, true},
+      {"cut-long.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 300000, false, true},
+      {"cut-long.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 300000, false, true},
+      {"cut-piped.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 30000, true, true},
+  };
+  for (const Case& c : cases) {
+    fs::path path = dir / c.name;
+    writeFile(path, 44100, 2, c.format, interleaved(2, c.frames));
+    if (c.cut) fs::resize_file(path, fs::file_size(path) * 6 / 10);
+    if (std::string(c.name) == "piped-sox.wav") {
+      std::string data = slurp(path);
+      const std::size_t chunk = data.find("data");
+      ASSERT_NE(chunk, std::string::npos);
+      for (const auto& [at, bytes] : {std::pair{std::size_t{4}, "\x24\xf0\xff\x7f"},
+                                      std::pair{chunk + 4, "\x00\xf0\xff\x7f"}})
+        data.replace(at, 4, bytes, 4);
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+    }
+    const Signal whole = decodeWhole(path);
+    ASSERT_GT(whole.left.size(), c.frames / 3) << c.name;
+    if (c.pipe) path = pipeOf(path, std::string("pipe-") + c.name);
+    const std::string said = c.cut ? path.string() + " ended after " +
+                                         std::to_string(whole.left.size()) + " of the " +
+                                         std::to_string(c.frames) + " frames its header states"
+                                   : "";
+    std::unique_ptr<LoopSource> loop;
+    try {
+      loop = openFileLoop(path.string());
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    const bool learnsLater = std::string(c.name) == "cut-long.flac";
+    EXPECT_EQ(loop->note(), learnsLater ? "" : said) << c.name << ", on opening";
+    const Signal played = play(*loop, whole.left.size() * 2 + 100, 512);
+    EXPECT_EQ(played.left.size(), whole.left.size() * 2 + 100) << c.name;
+    expectRepeats(played, whole, c.name);
+    EXPECT_EQ(loop->readError(), "") << c.name;
+    EXPECT_EQ(loop->note(), said) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace auhost
