@@ -93,9 +93,10 @@ sf_count_t bytesPerFrame(const SF_INFO& info) {
 
 // Whether a size field holds what a writer that does not know the length
 // puts there: its 32-bit maximum, signed or not, or a round figure just
-// below it (sox writes 0x7ffff000 bytes for a WAV, 0x7f000000 for an AIFF).
+// below it (sox writes 0x7ffff000 bytes for a WAV, 0x7f000000 for an AIFF,
+// less a part of a frame where frames do not divide it).
 bool isPlaceholder(sf_count_t bytes) {
-  constexpr sf_count_t kMargin = sf_count_t{1} << 24;
+  constexpr sf_count_t kMargin = sf_count_t{1} << 25;
   return bytes < 0 || (bytes >= 0x80000000 - kMargin && bytes <= 0x80000000) ||
          (bytes >= 0x100000000 - kMargin && bytes <= 0x100000000);
 }

@@ -1329,19 +1329,25 @@ TEST_F(Auhost, APipedInputRendersWhatItHoldsAndSaysWhenItHoldsLessThanItsHeaderS
   writeAudio(dir / "in.wav", tone(44100, 2, kFrames), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   writeAudio(dir / "in.aiff", tone(44100, 2, kFrames), SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
   const std::string wav = slurp(dir / "in.wav"), aiff = slurp(dir / "in.aiff");
-  const std::size_t data = wav.find("data"), comm = aiff.find("COMM"), ssnd = aiff.find("SSND");
+  const std::size_t data = wav.find("data");
   ASSERT_NE(data, std::string::npos);
-  ASSERT_NE(ssnd, std::string::npos);
+  ASSERT_NE(aiff.find("SSND"), std::string::npos);
   const auto wavSized = [&](uint32_t bytes) {
     std::string w = wav;
     put32(w, 4, bytes == 0xFFFFFFFF ? bytes : bytes + static_cast<uint32_t>(data));
     put32(w, data + 4, bytes);
     return w;
   };
-  std::string soxAiff = aiff;
-  put32(soxAiff, 4, 0x7f000000 + static_cast<uint32_t>(ssnd), true);
-  put32(soxAiff, comm + 10, 0x7f000000 / 4, true);
-  put32(soxAiff, ssnd + 4, 0x7f000008, true);
+  // sox's AIFF header: as many whole frames as fit 0x7f000000 bytes.
+  const auto soxAiffOf = [](std::string a, uint32_t frameBytes) {
+    const std::size_t comm = a.find("COMM"), ssnd = a.find("SSND");
+    const uint32_t frames = 0x7f000000 / frameBytes;
+    put32(a, 4, frames * frameBytes + 8 + static_cast<uint32_t>(ssnd), true);
+    put32(a, comm + 10, frames, true);
+    put32(a, ssnd + 4, frames * frameBytes + 8, true);
+    return a;
+  };
+  writeAudio(dir / "in24.aiff", tone(44100, 1, kFrames), SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
   struct Case {
     const char* what;
     std::string bytes;
@@ -1352,7 +1358,8 @@ TEST_F(Auhost, APipedInputRendersWhatItHoldsAndSaysWhenItHoldsLessThanItsHeaderS
   const Case cases[] = {
       {"streaming header", wavSized(0xFFFFFFFF), kFrames, ""},
       {"sox's WAV header", wavSized(0x7ffff000), kFrames, ""},
-      {"sox's AIFF header", soxAiff, kFrames, ""},
+      {"sox's AIFF header", soxAiffOf(aiff, 4), kFrames, ""},
+      {"sox's AIFF header, 24-bit mono", soxAiffOf(slurp(dir / "in24.aiff"), 3), kFrames, ""},
       {"stated length, half the data", wav.substr(0, data + 8 + kFrames * 2), kFrames / 2,
        "auhost render: " + fifo + " ended after 132300 of the 264600 frames its header states\n"},
   };
