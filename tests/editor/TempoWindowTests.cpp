@@ -16,6 +16,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/RealWindowTest.h"
 #include "tests/support/Xvfb.h"
 
 namespace {
@@ -25,29 +26,10 @@ const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
 
 using test::runUntil;
 
-// One display for every test here: SDL connects once per process.
-test::Xvfb* display = nullptr;
-
-class TempoFieldWindow : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { display = new test::Xvfb(); }
-  static void TearDownTestSuite() {
-    delete display;
-    display = nullptr;
-  }
-  void SetUp() override {
-    if (!display->ok()) GTEST_SKIP() << display->error();
-    ui::RunLoop::main().useSystemClock();
-    ui::Window::setHeadless(false);
-  }
-  void TearDown() override {
-    unsetenv("WOB_UI_SCALE");
-    ui::Window::setHeadless(true);
-  }
-};
+class TempoFieldWindow : public test::RealWindowTest {};
 
 TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
-  test::Xvfb& x = *display;
+  test::Xvfb& x = display();
   const std::string kLong = "1234567890ABCDEFG";
 
   for (const char* scale : {"1", "2"}) {
@@ -121,7 +103,7 @@ TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
 // X makes text of most keys held with Alt, Super or Control ("x" for Alt+X,
 // "1" for Ctrl+1); none of it reaches the field. Shift types.
 TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
-  test::Xvfb& x = *display;
+  test::Xvfb& x = display();
   auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
   editor->createAudioUnit(kDescription);
   const std::string title = "tempo field modifier keys test";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/UI.h"
+#include "tests/support/RealWindowTest.h"
 #include "tests/support/Xvfb.h"
 #include "tests/ui/RedrawScene.h"
 
@@ -18,9 +19,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// One display for every test here: SDL connects once per process.
-test::Xvfb* display = nullptr;
 
 // Xlib on the test display, reading what a window shows.
 class XScreen {
@@ -75,22 +73,11 @@ bool pumpUntil(F done) {
   return done();
 }
 
-class RedrawWindow : public ::testing::Test {
+class RedrawWindow : public test::RealWindowTest {
  protected:
-  static void SetUpTestSuite() { display = new test::Xvfb(); }
-  static void TearDownTestSuite() {
-    delete display;
-    display = nullptr;
-  }
-  void SetUp() override {
-    if (!display->ok()) GTEST_SKIP() << display->error();
-    ui::RunLoop::main().useSystemClock();
-    ui::Window::setHeadless(false);
-  }
   void TearDown() override {
     ui::RunLoop::main().runFor(0.05);
-    ui::Window::setHeadless(true);
-    unsetenv("WOB_UI_SCALE");
+    RealWindowTest::TearDown();
   }
 };
 
@@ -105,7 +92,7 @@ TEST_F(RedrawWindow, AfterEachPartialRepaintTheScreenShowsWhatAFullRedrawDraws) 
     redraw::Scene scene;
     ui::Window& window = *scene.window;
     ASSERT_EQ(window.backingScaleFactor(), std::atof(scale));
-    const std::string id = display->findWindow("redraw scene");
+    const std::string id = display().findWindow("redraw scene");
     ASSERT_FALSE(id.empty());
     // Mapped and drawn whole.
     ui::RunLoop::main().runFor(0.2);
@@ -132,7 +119,7 @@ TEST_F(RedrawWindow, ThePointerOverAnOpenMenuHighlightsTheItemUnderIt) {
   redraw::Scene scene;
   ui::Window& window = *scene.window;
   ui::MenuBarView& bar = *scene.bar;
-  const std::string id = display->findWindow("redraw scene");
+  const std::string id = display().findWindow("redraw scene");
   ASSERT_FALSE(id.empty());
   ui::RunLoop::main().runFor(0.2);
   // Window points to the window's top-left based pixels (scale 1).
@@ -142,26 +129,26 @@ TEST_F(RedrawWindow, ThePointerOverAnOpenMenuHighlightsTheItemUnderIt) {
            std::to_string(int(height - p.y));
   };
   const gfx::Rect title = bar.convertRectToView(bar.titleRect(0), nullptr);
-  ASSERT_EQ(display->xdotool(move({title.midX(), title.midY()}) + " click 1"), 0);
+  ASSERT_EQ(display().xdotool(move({title.midX(), title.midY()}) + " click 1"), 0);
   ASSERT_TRUE(pumpUntil([&] { return bar.isMenuOpen(); }));
 
   // A move over an item, no button held: it lights up on screen.
-  ASSERT_EQ(display->xdotool(move(scene.itemCentre(1))), 0);
+  ASSERT_EQ(display().xdotool(move(scene.itemCentre(1))), 0);
   ASSERT_TRUE(pumpUntil([&] { return bar.highlightedIndex() == 1u; }));
   EXPECT_EQ(screen.difference(id, window.snapshot()), "");
-  ASSERT_EQ(display->xdotool(move(scene.itemCentre(2))), 0);
+  ASSERT_EQ(display().xdotool(move(scene.itemCentre(2))), 0);
   ASSERT_TRUE(pumpUntil([&] { return bar.highlightedIndex() == 2u; }));
   EXPECT_EQ(screen.difference(id, window.snapshot()), "");
 
   // Off the items, inside the window: none lit.
-  ASSERT_EQ(display->xdotool(move({300, 20})), 0);
+  ASSERT_EQ(display().xdotool(move({300, 20})), 0);
   ASSERT_TRUE(pumpUntil([&] { return !bar.highlightedIndex(); }));
   EXPECT_EQ(screen.difference(id, window.snapshot()), "");
 
   // Out of the window altogether: none lit either.
-  ASSERT_EQ(display->xdotool(move(scene.itemCentre(0))), 0);
+  ASSERT_EQ(display().xdotool(move(scene.itemCentre(0))), 0);
   ASSERT_TRUE(pumpUntil([&] { return bar.highlightedIndex() == 0u; }));
-  ASSERT_EQ(display->xdotool("mousemove 1000 20"), 0);
+  ASSERT_EQ(display().xdotool("mousemove 1000 20"), 0);
   ASSERT_TRUE(pumpUntil([&] { return !bar.highlightedIndex(); }));
   EXPECT_EQ(screen.difference(id, window.snapshot()), "");
   EXPECT_TRUE(bar.isMenuOpen());
