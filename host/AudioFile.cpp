@@ -157,10 +157,9 @@ uint64_t lengthForProgress(const Input& input) {
   return static_cast<uint64_t>(std::max<sf_count_t>(frames, 0));
 }
 
-// Whether a read error is the end of the data: the FLAC decoder losing sync
+// Whether a FLAC read error is the end of the data: the decoder losing sync
 // on a last frame cut short, and then finding the stream over.
-bool dataEndedInError(SNDFILE* file, const SF_INFO& info) {
-  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC) return false;
+bool dataEndedInError(SNDFILE* file) {
   std::string log = libraryLog(file);
   while (!log.empty() && log.back() == '\n') log.pop_back();
   static constexpr std::string_view kOver =
@@ -179,7 +178,7 @@ class FileReader final : public RingReader {
         bytesAtOpen_(input.bytes),
         channels_(input.info.channels),
         path_(shownName(path)),
-        info_(input.info),
+        flac_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC),
         chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loopFrom_(loopFrom),
         stated_(input.stated),
@@ -255,7 +254,7 @@ class FileReader final : public RingReader {
   bool endsInError(sf_count_t frames) {
     if (!shrinkage().empty()) return false;
     if (firstPass_ >= 0 && endedInError_) return frames == firstPass_;
-    endedInError_ = dataEndedInError(file_, info_);
+    endedInError_ = flac_ && dataEndedInError(file_);
     return endedInError_;
   }
 
@@ -297,7 +296,7 @@ class FileReader final : public RingReader {
   off_t bytesAtOpen_;
   int channels_;
   std::string path_;
-  SF_INFO info_;
+  bool flac_;
   bool chatters_;  // its decoder prints to standard error
   sf_count_t loopFrom_;
   sf_count_t stated_;          // the length the file states, or -1

@@ -78,9 +78,9 @@ inline constexpr uint64_t kMaxHeldFrames = uint64_t{1} << 25;
 // ring is read once, held in memory and closed instead; so is an input that
 // cannot seek (a pipe), up to kMaxHeldFrames. A file that shrinks as it is
 // read, coming to its end before the length it states, or any file before
-// that of its first pass, stops the loop with a read error that says so. Throws std::runtime_error
-// with a one-line reason, also for a read error met before this returns (in a file shorter than the
-// ring, any).
+// that of its first pass, stops the loop with a read error that says so.
+// Throws std::runtime_error with a one-line reason, also for a read error met
+// before this returns (in a file shorter than the ring, any).
 std::unique_ptr<LoopSource> openFileLoop(const std::string& path);
 
 // The whole of a source held in memory, looped (the demo signal).

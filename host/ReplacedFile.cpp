@@ -21,9 +21,9 @@
 namespace auhost {
 namespace {
 
-// A path as messages show it; an empty one as the shell quotes it.
-std::string shown(const std::string& path) {
-  return path.empty() ? "''" : shownName(path);
+// The folder a path names a file in.
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : ".";
 }
 
 // Whether the kernel's rule against links planted in sticky world-writable
@@ -31,7 +31,7 @@ std::string shown(const std::string& path) {
 // whose status is `status`: outside such a folder any link, inside one only a
 // link of this user's or of the folder's owner.
 bool mayFollow(const std::filesystem::path& link, const struct stat& status) {
-  const std::filesystem::path folder = link.has_parent_path() ? link.parent_path() : ".";
+  const std::filesystem::path folder = folderOf(link);
   struct stat parent {};
   if (::stat(folder.c_str(), &parent) != 0) return true;  // the kernel answers for it
   const bool planted = (parent.st_mode & S_ISVTX) && (parent.st_mode & S_IWOTH);
@@ -90,17 +90,17 @@ ReplacedFile::Target ReplacedFile::follow() const {
     struct stat link {};
     if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {p, false};
     if (!mayFollow(p, link)) {
-      const std::filesystem::path folder = p.has_parent_path() ? p.parent_path() : ".";
+      const std::filesystem::path folder = folderOf(p);
       const std::string which =
           hops == 0 ? "another user's symbolic link"
                     : "it leads to another user's symbolic link " + shownName(p.string());
-      throw std::runtime_error("cannot write " + shown(path_) + ": " + which +
+      throw std::runtime_error("cannot write " + shownName(path_) + ": " + which +
                                " in the sticky folder " + shownName(folder.string()) +
                                ", which auhost does not follow");
     }
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-    if (ec) throw std::runtime_error("cannot write " + shown(path_) + ": " + ec.message());
+    if (ec) throw std::runtime_error("cannot write " + shownName(path_) + ": " + ec.message());
     const std::filesystem::path next = target.is_absolute() ? target : p.parent_path() / target;
     struct stat reached {};
     struct stat named {};
@@ -110,7 +110,8 @@ ReplacedFile::Target ReplacedFile::follow() const {
       return {p, true};
     p = next;
   }
-  throw std::runtime_error("cannot write " + shown(path_) + ": too many levels of symbolic links");
+  throw std::runtime_error("cannot write " + shownName(path_) +
+                           ": too many levels of symbolic links");
 }
 
 ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
@@ -140,13 +141,13 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
 void ReplacedFile::checkMayReplace(const struct stat& status) const {
   if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM))
-    throw std::runtime_error("cannot write " + shown(path_) + ": the file is read-only (" +
+    throw std::runtime_error("cannot write " + shownName(path_) + ": the file is read-only (" +
                              std::strerror(errno) + ")");
-  const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
+  const std::filesystem::path folder = folderOf(target_);
   struct stat parent {};
   if (::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
       status.st_uid != ::geteuid() && parent.st_uid != ::geteuid() && !mayOverrideStickiness())
-    throw std::runtime_error("cannot write " + shown(path_) +
+    throw std::runtime_error("cannot write " + shownName(path_) +
                              ": the file is another user's in the sticky folder " +
                              shownName(folder.string()) + ", where only its owner may replace it");
 }
@@ -163,7 +164,7 @@ ReplacedFile::~ReplacedFile() {
 }
 
 std::string ReplacedFile::failure(int error) const {
-  return "cannot write " + shown(path_) + ": " + std::strerror(error);
+  return "cannot write " + shownName(path_) + ": " + std::strerror(error);
 }
 
 void ReplacedFile::restorePipeSignal() {
@@ -195,7 +196,7 @@ void ReplacedFile::open() {
   // folder's path and the names in it need to fit the system's limits.
   name_ = target_.filename().string();
   if (name_.empty() || name_ == "." || name_ == "..") throw std::runtime_error(failure(EISDIR));
-  folder_ = target_.has_parent_path() ? target_.parent_path().string() : ".";
+  folder_ = folderOf(target_).string();
   folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   folderReadable_ = folderFd_ >= 0;
   // A folder that may be written but not read: synced with its file system.

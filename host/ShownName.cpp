@@ -13,6 +13,7 @@ bool isControl(unsigned char c) {
 }  // namespace
 
 std::string shownName(std::string_view name) {
+  if (name.empty()) return "''";
   if (std::none_of(name.begin(), name.end(), [](char c) { return isControl(c); }))
     return std::string(name);
   std::string quoted = "$'";
