@@ -19,6 +19,7 @@
 #include "host/FrameRing.h"
 #include "host/PipedInput.h"
 #include "host/ShownName.h"
+#include "host/StandardDescriptors.h"
 #include "host/SndfileReason.h"
 #include "host/Stderr.h"
 
@@ -386,6 +387,9 @@ Input openInput(const std::string& given) {
   // the file shrank. A pipe is handed to libsndfile only in a format it reads
   // from one whole; in others it is kept in a temporary file first.
   const bool standardInput = given == "-";
+  // Closed at start, it holds /dev/null now, which must not pass for an input.
+  if (standardInput && closedAtStart(STDIN_FILENO))
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(EBADF));
   struct stat status {};
   if ((standardInput ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status)) != 0)
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));

@@ -21,4 +21,8 @@ extern const char* const kRenderUsage;
 extern const char* const kParamsUsage;
 extern const char* const kEditorUsage;
 
+// Why OUTPUT "-" is refused: it would be standard output for some and a file
+// for others.
+extern const char* const kDashOutput;
+
 }  // namespace auhost

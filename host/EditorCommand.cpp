@@ -57,7 +57,8 @@ const char* const kEditorUsage =
     "  --scale S             pixels per point of the PNG, 0.25-8 (default 1); the PNG\n"
     "                        may be at most 32767 pixels a side; only with --png\n"
     "Without a sound device the editor is shown silently. INPUT - reads standard input\n"
-    "(./- names a file called -).\n";
+    "(./- names a file called -); --png - is refused: name /dev/stdout to write standard\n"
+    "output. -- ends the options.\n";
 
 namespace {
 
@@ -81,27 +82,37 @@ gfx::Size parseSize(const std::string& text) {
     const auto h = parseNumber(text.substr(x + 1));
     if (w && h && *w >= 1 && *h >= 1 && *w <= 10000 && *h <= 10000) return {*w, *h};
   }
-  throw UsageError("--size takes WIDTHxHEIGHT in points, each from 1 to 10000, got '" + text + "'");
+  throw UsageError("--size takes WIDTHxHEIGHT in points, each from 1 to 10000, got " +
+                   quotedArgument(text));
 }
 
 EditorOptions parseEditorArgs(const Args& args) {
   EditorOptions o;
+  bool options = true;  // until "--", which ends them
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (o.unit.take(args, i)) {
+    if (!options || a == "--") {
+      if (options) {
+        options = false;
+        continue;
+      }
+      if (o.input) throw UsageError("editor takes at most one INPUT");
+      o.input = a;
+    } else if (o.unit.take(args, i)) {
       continue;
     } else if (a == "--size") {
       o.size = parseSize(optionValue(args, i));
     } else if (a == "--png") {
       o.png = optionValue(args, i);
+      if (*o.png == "-") throw UsageError(kDashOutput);
     } else if (a == "--scale") {
       const std::string& text = optionValue(args, i);
       const auto v = parseNumber(text);
       if (!v || *v < 0.25 || *v > 8)
-        throw UsageError("--scale takes a number from 0.25 to 8, got '" + text + "'");
+        throw UsageError("--scale takes a number from 0.25 to 8, got " + quotedArgument(text));
       o.scale = *v;
     } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError("unknown option " + a);
+      throw UsageError("unknown option " + shownName(a));
     } else if (!o.input) {
       o.input = a;
     } else {
@@ -227,8 +238,10 @@ int writePicture(Session& session, const EditorOptions& o) {
   file.open();
   if (std::string why; !picture.writePNG(file.fd(), &why))
     throw std::runtime_error("cannot write " + shownName(*o.png) + ": " + why);
+  // A picture written to standard output is not followed by the line that says so.
+  const bool quiet = file.isStandardOutput();
   file.commit();
-  std::printf("auhost: wrote %s\n", shownName(*o.png).c_str());
+  if (!quiet) std::printf("auhost: wrote %s\n", shownName(*o.png).c_str());
   return 0;
 }
 

@@ -20,13 +20,28 @@ int pendingFolder = -1;
 std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
 std::array<struct sigaction, NSIG> previousActions{};
 std::array<bool, NSIG> actionTaken{};  // the action of this signal is ours
+// SIGXFSZ, while ignored for a file being written, and its action before.
+bool fileSizeSignalIgnored = false;
+struct sigaction fileSizeAction {};
 
 extern "C" void removePendingAndEnd(int signal) {
+  // The action stays this handler until the file is gone: a second signal
+  // meanwhile, even one the kernel takes while this one is being delivered,
+  // waits (the handler's mask holds every ending signal) rather than ending
+  // the process with the file still there.
   if (hasPendingPath.load(std::memory_order_acquire))
     ::unlinkat(pendingFolder, pendingName.data(), 0);
-  // The action was reset to the default on entry: raised again, the signal
-  // ends the process once this handler returns, with the usual status.
+  // Then the usual action, and the signal again: let through alone, it ends
+  // the process with the usual status.
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  sigemptyset(&usual.sa_mask);
+  ::sigaction(signal, &usual, nullptr);
   ::raise(signal);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
 }
 
 }  // namespace
@@ -76,20 +91,33 @@ void registerPending(int folderFd, const std::string& name) {
   pendingFolder = folderFd;
   hasPendingPath.store(true, std::memory_order_release);
   for (int s = 1; s < NSIG; ++s) {
-    if (!isEndingSignal(s) && s != SIGXFSZ) continue;
+    if (!isEndingSignal(s)) continue;
     if (sigaction(s, nullptr, &previousActions[s]) != 0) continue;
     if ((previousActions[s].sa_flags & SA_SIGINFO) || previousActions[s].sa_handler != SIG_DFL)
       continue;
     struct sigaction action {};
-    if (s == SIGXFSZ) {
-      action.sa_handler = SIG_IGN;
-    } else {
-      action.sa_handler = removePendingAndEnd;
-      action.sa_flags = SA_RESETHAND;
-    }
     sigemptyset(&action.sa_mask);
+    action.sa_handler = removePendingAndEnd;
+    for (int other = 1; other < NSIG; ++other)
+      if (isEndingSignal(other)) sigaddset(&action.sa_mask, other);
     actionTaken[s] = sigaction(s, &action, nullptr) == 0;
   }
+}
+
+void ignoreFileSizeSignal() {
+  if (fileSizeSignalIgnored) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  fileSizeSignalIgnored = sigaction(SIGXFSZ, nullptr, &fileSizeAction) == 0 &&
+                          !(fileSizeAction.sa_flags & SA_SIGINFO) &&
+                          fileSizeAction.sa_handler == SIG_DFL &&
+                          sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+}
+
+void restoreFileSizeSignal() {
+  if (fileSizeSignalIgnored) sigaction(SIGXFSZ, &fileSizeAction, nullptr);
+  fileSizeSignalIgnored = false;
 }
 
 void unregisterPending() {

@@ -35,11 +35,16 @@ class EndingSignalsBlocked {
 // the file `name` in the folder open as `folderFd` (which stays open until
 // unregisterPending()) and then ends the process as it would have. Only signals with their
 // default action are taken over: one the process was started ignoring
-// (nohup), or that something else handles, keeps its action. SIGXFSZ is
-// ignored meanwhile.
+// (nohup), or that something else handles, keeps its action.
 void registerPending(int folderFd, const std::string& name);
 
 // Call with the ending signals blocked. Gives the signals back their actions.
 void unregisterPending();
+
+// [main thread] While a file is written: SIGXFSZ, where it has its default
+// action, is ignored, so that a write past the file-size limit fails with
+// EFBIG instead of ending the process; restoreFileSizeSignal() gives it back.
+void ignoreFileSizeSignal();
+void restoreFileSizeSignal();
 
 }  // namespace auhost

@@ -240,6 +240,10 @@ OutputFile::~OutputFile() {
   if (impl_->file) sf_close(impl_->file);
 }
 
+bool OutputFile::isStandardOutput() const {
+  return impl_->out.isStandardOutput();
+}
+
 void OutputFile::commit() {
   Impl& o = *impl_;
   // With no frame at all, FLAC and MP3 encoders would write nothing, not a

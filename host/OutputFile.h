@@ -35,6 +35,10 @@ class OutputFile {
   // file cannot be finished; the file it would replace then stays.
   void commit();
 
+  // Whether the file is the one standard output writes to, so that a line
+  // printed there would land in it.
+  bool isStandardOutput() const;
+
  private:
   friend class RenderStream;
   struct Impl;

@@ -28,11 +28,16 @@ const char* const kRenderUsage =
     "Renders INPUT (any file libsndfile reads, mono or stereo; without INPUT a built-in\n"
     "demo signal) through the effect into OUTPUT, stereo at the input's rate, in the\n"
     "format its extension names (.wav .aiff .caf .flac .ogg ...; 32-bit float WAV\n"
-    "otherwise). INPUT - reads standard input (./- names a file called -).\n"
+    "otherwise). INPUT - reads standard input (./- names a file called -); OUTPUT -\n"
+    "is refused: name /dev/stdout to write standard output. -- ends the options.\n"
     "  --preset NAME|NUMBER  factory preset, by name or number 0-6 (see auhost params)\n"
     "  --param ID=VALUE      set a parameter after the preset; VALUE from 0 to 1\n"
     "  --tempo BPM           report this host tempo (1-999); without it the effect keeps 120\n"
     "  --block FRAMES        frames per render cycle, 1-8192 (default 512)\n";
+
+const char* const kDashOutput =
+    "OUTPUT - is not standard output here: name /dev/stdout for that, or ./- for a file "
+    "called -";
 
 namespace {
 
@@ -44,19 +49,24 @@ struct RenderOptions {
 
 RenderOptions parseRenderArgs(const Args& args) {
   RenderOptions o;
+  bool options = true;  // until "--", which ends them
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (o.unit.take(args, i)) {
+    if (!options) {
+      o.files.push_back(a);
+    } else if (a == "--") {
+      options = false;
+    } else if (o.unit.take(args, i)) {
       continue;
     } else if (a == "--block") {
       const std::string& text = optionValue(args, i);
       const auto v = parseNumber(text);
       if (!v || *v != std::floor(*v) || *v < 1 || *v > 8192)
-        throw UsageError("--block takes a whole number of frames from 1 to 8192, got '" + text +
-                         "'");
+        throw UsageError("--block takes a whole number of frames from 1 to 8192, got " +
+                         quotedArgument(text));
       o.settings.blockFrames = static_cast<uint32_t>(*v);
     } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError("unknown option " + a);
+      throw UsageError("unknown option " + shownName(a));
     } else {
       o.files.push_back(a);
     }
@@ -64,16 +74,8 @@ RenderOptions parseRenderArgs(const Args& args) {
   o.settings.tempo = o.unit.tempo;
   if (o.files.empty()) throw UsageError("render needs an OUTPUT file");
   if (o.files.size() > 2) throw UsageError("render takes at most INPUT and OUTPUT");
+  if (o.files.back() == "-") throw UsageError(kDashOutput);
   return o;
-}
-
-// Whether `path` is the file standard output goes to: audio written there is
-// not followed by the line that says so.
-bool isStandardOutput(const std::string& path) {
-  struct stat out {};
-  struct stat file {};
-  return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(path.c_str(), &file) == 0 &&
-         out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
 // Whether OUTPUT is the INPUT file ("-": the file standard input reads),
@@ -105,8 +107,9 @@ int runRender(const GlobalOptions& global, const Args& args) {
   au::AudioUnit& unit = *session.unit();
   o.unit.applyTo(unit);
 
-  const bool quiet = isStandardOutput(output);
   OutputFile file(output, source->sampleRate());
+  // Audio written to standard output is not followed by the line that says so.
+  const bool quiet = file.isStandardOutput();
   const bool showProgress =
       isatty(standardErrorFd()) && source->frameCount() > 5 * source->sampleRate();
   int shown = -1;

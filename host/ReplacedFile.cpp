@@ -6,14 +6,17 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "host/EndingSignals.h"
 #include "host/ShownName.h"
@@ -21,21 +24,31 @@
 namespace auhost {
 namespace {
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 // The folder a path names a file in.
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.has_parent_path() ? path.parent_path() : ".";
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The kernel's name for what descriptor `fd` holds: opened, it opens that
+// very file, whatever its name holds meanwhile.
+std::string procPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Whether the kernel's rule against links planted in sticky world-writable
-// folders (fs.protected_symlinks) lets this process follow the link `link`,
-// whose status is `status`: outside such a folder any link, inside one only a
-// link of this user's or of the folder's owner.
-bool mayFollow(const std::filesystem::path& link, const struct stat& status) {
-  const std::filesystem::path folder = folderOf(link);
-  struct stat parent {};
-  if (::stat(folder.c_str(), &parent) != 0) return true;  // the kernel answers for it
-  const bool planted = (parent.st_mode & S_ISVTX) && (parent.st_mode & S_IWOTH);
-  return !planted || status.st_uid == ::geteuid() || status.st_uid == parent.st_uid;
+// folders (fs.protected_symlinks) lets this process follow a link whose
+// status is `link`, in a folder whose status is `folder`: outside such a
+// folder any link, inside one only a link of this user's or of the folder's
+// owner.
+bool mayFollow(const struct stat& folder, const struct stat& link) {
+  const bool planted = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !planted || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
 }
 
 // Whether the process may remove or replace another user's file in a sticky
@@ -45,6 +58,26 @@ bool mayOverrideStickiness() {
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
   if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
   return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+}
+
+// The immutable and append-only attributes (chattr +i, +a) of what `fd`
+// holds, where its file system tells them.
+uint64_t protectiveAttributes(int fd) {
+  struct statx status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) != 0) return 0;
+  return status.stx_attributes & status.stx_attributes_mask &
+         (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+}
+
+// The text of the link that `fd` holds (opened O_PATH | O_NOFOLLOW).
+std::string linkText(int fd) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t n = ::readlinkat(fd, "", buffer.data(), buffer.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 // ".NAME." and six random letters or digits: hidden, beside the file and
@@ -79,88 +112,156 @@ std::string temporaryName(const std::string& name, long nameMax) {
 
 }  // namespace
 
-// The file `path` names through any chain of symbolic links, each followed
-// only where the kernel's rule would let this process follow it; a link to a
-// file not made yet names that file. A link whose text does not name the file
-// the kernel reaches through it (a /proc/PID/fd link to a deleted file) stops
-// the walk: the file has no name to be replaced by.
-ReplacedFile::Target ReplacedFile::follow() const {
-  std::filesystem::path p(path_);
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat link {};
-    if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return {p, false};
-    if (!mayFollow(p, link)) {
-      const std::filesystem::path folder = folderOf(p);
-      const std::string which =
-          hops == 0 ? "another user's symbolic link"
-                    : "it leads to another user's symbolic link " + shownName(p.string());
-      throw std::runtime_error("cannot write " + shownName(path_) + ": " + which +
-                               " in the sticky folder " + shownName(folder.string()) +
-                               ", which auhost does not follow");
-    }
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-    if (ec) throw std::runtime_error("cannot write " + shownName(path_) + ": " + ec.message());
-    const std::filesystem::path next = target.is_absolute() ? target : p.parent_path() / target;
-    struct stat reached {};
-    struct stat named {};
-    if (::stat(p.c_str(), &reached) == 0 &&
-        (::stat(next.c_str(), &named) != 0 || named.st_dev != reached.st_dev ||
-         named.st_ino != reached.st_ino))
-      return {p, true};
-    p = next;
-  }
-  throw std::runtime_error("cannot write " + shownName(path_) +
-                           ": too many levels of symbolic links");
-}
-
 ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
   // As the shell's `>` has it: no file has the empty name.
   if (path_.empty()) throw std::runtime_error(failure(ENOENT));
-  const Target target = follow();
-  target_ = target.path;
-  struct stat status {};
-  if (::stat(path_.c_str(), &status) != 0) {
-    // A name like "file.wav/" whose file is no folder.
-    if (errno == ENOTDIR) throw std::runtime_error(failure(ENOTDIR));
+  resolve();
+  if (fileFd_ < 0) {
+    checkFolderAttributes();
     return;
   }
-  if (S_ISDIR(status.st_mode)) throw std::runtime_error(failure(EISDIR));
-  if (!S_ISREG(status.st_mode) || target.unnamed) {
+  if (S_ISDIR(checked_.st_mode)) throw std::runtime_error(failure(EISDIR));
+  if (!S_ISREG(checked_.st_mode) || unnamed_) {
     inPlace_ = true;
-    pipe_ = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-    truncate_ = S_ISREG(status.st_mode);
+    pipe_ = S_ISFIFO(checked_.st_mode) || S_ISSOCK(checked_.st_mode);
     return;
   }
-  checkMayReplace(status);
+  checkMayReplace();
+}
+
+// Opens the folder the path names its file in, following links to folders on
+// the way as the shell does, and the file there without following a link; a
+// link at the end is followed, hop by hop, only where the kernel's rule would
+// let this process follow it, and a link to a file not made yet names that
+// file. A link whose text does not name the file the kernel reaches through
+// it (a /proc/PID/fd link to a deleted file) stops the walk at that file: it
+// has no name to be replaced by.
+void ReplacedFile::resolve() {
+  std::string rest = path_;             // what is left to resolve, relative to `base`
+  std::filesystem::path shown = path_;  // the same, for messages
+  int base = AT_FDCWD;
+  const auto fail = [&](const std::string& why) {
+    if (base >= 0) ::close(base);
+    throw std::runtime_error("cannot write " + shownName(path_) + ": " + why);
+  };
+  for (int hops = 0;; ++hops) {
+    if (hops > 40) fail("too many levels of symbolic links");
+    const std::size_t slash = rest.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : rest.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+      // A folder's name ("out/", "."), or a file's taken for one.
+      struct stat status {};
+      const int error = ::fstatat(base, rest.c_str(), &status, 0) == 0
+                            ? (S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR)
+                        : errno == ENOENT ? EISDIR
+                                          : errno;
+      fail(std::strerror(error));
+    }
+    // "." last, so that a link to a folder is never the last component.
+    const int folderFd = ::openat(base, (folder + ".").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int folderError = errno;
+    if (base >= 0) ::close(base);
+    base = folderFd;
+    if (folderFd < 0) fail(std::strerror(folderError));
+    const int file = ::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0 && errno != ENOENT) fail(std::strerror(errno));
+    struct stat status {};
+    if (file >= 0 && ::fstat(file, &status) != 0) {
+      const int error = errno;
+      ::close(file);
+      fail(std::strerror(error));
+    }
+    if (file < 0 || !S_ISLNK(status.st_mode)) {
+      folderFd_ = folderFd;
+      folderShown_ = folderOf(shown).string();
+      name_ = name;
+      fileFd_ = file;
+      checked_ = status;
+      return;
+    }
+    struct stat parent {};
+    if (::fstat(folderFd, &parent) == 0 && !mayFollow(parent, status)) {
+      ::close(file);
+      fail((hops == 0 ? "another user's symbolic link"
+                      : "it leads to another user's symbolic link " + shownName(shown.string())) +
+           " in the sticky folder " + shownName(folderOf(shown).string()) +
+           ", which auhost does not follow");
+    }
+    const std::string target = linkText(file);
+    const int textError = errno;
+    ::close(file);
+    if (target.empty()) fail(std::strerror(textError));
+    const int reached = ::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC);
+    if (reached >= 0) {
+      struct stat atEnd {};
+      struct stat named {};
+      if (::fstat(reached, &atEnd) == 0 &&
+          (::fstatat(folderFd, target.c_str(), &named, 0) != 0 || !sameFile(named, atEnd))) {
+        folderFd_ = folderFd;
+        folderShown_ = folderOf(shown).string();
+        name_ = name;
+        fileFd_ = reached;
+        checked_ = atEnd;
+        unnamed_ = true;
+        return;
+      }
+      ::close(reached);
+    }
+    shown = target.front() == '/' ? std::filesystem::path(target) : shown.parent_path() / target;
+    rest = target;
+  }
 }
 
 // Refuses, before anything is written, a file that this process may not
-// write, which a rename would otherwise replace: as sox, cp and the shell
-// refuse to write it.
-void ReplacedFile::checkMayReplace(const struct stat& status) const {
-  if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM))
-    throw std::runtime_error("cannot write " + shownName(path_) + ": the file is read-only (" +
-                             std::strerror(errno) + ")");
-  const std::filesystem::path folder = folderOf(target_);
+// write or replace, as sox, cp and the shell refuse to write it.
+void ReplacedFile::checkMayReplace() const {
+  const std::string cannot = "cannot write " + shownName(path_) + ": ";
+  if (const uint64_t attributes = protectiveAttributes(fileFd_))
+    throw std::runtime_error(cannot + "the file is " +
+                             (attributes & STATX_ATTR_IMMUTABLE ? "immutable" : "append-only") +
+                             ", so it may not be replaced");
+  checkFolderAttributes();
+  // Decided on the file held, whatever its name holds by now.
+  const std::string held = procPath(fileFd_);
+  if (::faccessat(AT_FDCWD, held.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS))
+    throw std::runtime_error(cannot + "the file is read-only (" + std::strerror(errno) + ")");
   struct stat parent {};
-  if (::stat(folder.c_str(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
-      status.st_uid != ::geteuid() && parent.st_uid != ::geteuid() && !mayOverrideStickiness())
-    throw std::runtime_error("cannot write " + shownName(path_) +
-                             ": the file is another user's in the sticky folder " +
-                             shownName(folder.string()) + ", where only its owner may replace it");
+  if (::fstat(folderFd_, &parent) == 0 && (parent.st_mode & S_ISVTX) &&
+      checked_.st_uid != ::geteuid() && parent.st_uid != ::geteuid() && !mayOverrideStickiness())
+    throw std::runtime_error(cannot + "the file is another user's in the sticky folder " +
+                             shownName(folderShown_) + ", where only its owner may replace it");
+}
+
+// A folder where nothing may change, or where no name may go (append-only),
+// takes no finished file: refused before anything is written.
+void ReplacedFile::checkFolderAttributes() const {
+  const uint64_t attributes = protectiveAttributes(folderFd_);
+  if (attributes == 0) return;
+  throw std::runtime_error("cannot write " + shownName(path_) + ": the folder " +
+                           shownName(folderShown_) +
+                           (attributes & STATX_ATTR_IMMUTABLE
+                                ? " is immutable, so nothing in it may change"
+                                : " is append-only, so no file in it may be replaced or renamed"));
 }
 
 ReplacedFile::~ReplacedFile() {
   if (fd_ >= 0) ::close(fd_);
   restorePipeSignal();
+  if (fileSizeSignalIgnored_) restoreFileSizeSignal();
   if (!tempName_.empty()) {
     const EndingSignalsBlocked blocked;
     if (!committed_) ::unlinkat(folderFd_, tempName_.c_str(), 0);
     unregisterPending();
   }
+  if (fileFd_ >= 0) ::close(fileFd_);
   if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool ReplacedFile::isStandardOutput() const {
+  struct stat out {};
+  return fileFd_ >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, checked_);
 }
 
 std::string ReplacedFile::failure(int error) const {
@@ -173,6 +274,8 @@ void ReplacedFile::restorePipeSignal() {
 }
 
 void ReplacedFile::open() {
+  fileSizeSignalIgnored_ = true;
+  ignoreFileSizeSignal();
   if (inPlace_) {
     if (pipe_) {
       // A reader that goes away makes every write fail with EPIPE, reported
@@ -184,25 +287,46 @@ void ReplacedFile::open() {
           sigaction(SIGPIPE, nullptr, &pipeAction_) == 0 && !(pipeAction_.sa_flags & SA_SIGINFO) &&
           pipeAction_.sa_handler == SIG_DFL && sigaction(SIGPIPE, &ignore, nullptr) == 0;
     }
-    // Through the kernel, by the path as given; a regular file is emptied
-    // first, as the shell's `>` empties it.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (truncate_ ? O_TRUNC : 0));
+    // The very file checked, through the kernel's name for the descriptor
+    // held; a regular file is emptied first, as the shell's `>` empties it.
+    fd_ = ::open(procPath(fileFd_).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) throw std::runtime_error(failure(errno));
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || !sameFile(opened, checked_))
+      throw std::runtime_error("cannot write " + shownName(path_) +
+                               ": the file changed before auhost could open it");
+    if (S_ISREG(checked_.st_mode) && ::ftruncate(fd_, 0) != 0)
+      throw std::runtime_error(failure(errno));
     return;
   }
-  // The temporary goes beside the file the path names, so that the rename
-  // stays on one file system and replaces that file, not a link to it. It is
-  // made, renamed and synced through the folder's descriptor: only the
-  // folder's path and the names in it need to fit the system's limits.
-  name_ = target_.filename().string();
-  if (name_.empty() || name_ == "." || name_ == "..") throw std::runtime_error(failure(EISDIR));
-  folder_ = folderOf(target_).string();
-  folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folderReadable_ = folderFd_ >= 0;
-  // A folder that may be written but not read: synced with its file system.
-  if (folderFd_ < 0 && errno == EACCES)
-    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) throw std::runtime_error(failure(errno));
+  // The new file is made in the held folder, so that the rename stays on
+  // one file system and replaces the file checked, not a link to it. Made
+  // without a name, it needs no removing whatever ends the process; it is
+  // made as the shell's `>` makes a file (the umask, the folder's default
+  // ACL), and no one can open it meanwhile.
+  fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamedTemporary_ = true;
+    return;
+  }
+  const int error = errno;
+  if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT) {
+    makeNamedTemporary();
+    return;
+  }
+  if (error != EACCES && error != EPERM && error != EROFS) throw std::runtime_error(failure(error));
+  std::error_code ec;
+  const std::string folder =
+      folderShown_ == "."
+          ? "the current folder " + shownName(std::filesystem::current_path(ec).string())
+          : "the folder " + shownName(folderShown_);
+  throw std::runtime_error("cannot write " + shownName(path_) + ": " + folder +
+                           " does not let a file be created there (" + std::strerror(error) + ")");
+}
+
+// Where a file cannot be made without a name: a hidden temporary beside the
+// file, private until commit, removed by an ending signal.
+void ReplacedFile::makeNamedTemporary() {
   const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
@@ -216,18 +340,105 @@ void ReplacedFile::open() {
       registerPending(folderFd_, tempName_);
     }
   }
-  if (fd_ >= 0) return;
-  if (error == EACCES || error == EPERM || error == EROFS) {
-    std::error_code ec;
-    const std::string folder =
-        folder_ == "."
-            ? "the current folder " + shownName(std::filesystem::current_path(ec).string())
-            : "the folder " + shownName(folder_);
-    throw std::runtime_error("cannot write " + shownName(path_) + ": " + folder +
-                             " does not let a file be created there (" + std::strerror(error) +
-                             ")");
+  if (fd_ < 0) throw std::runtime_error(failure(error));
+}
+
+// Gives the new file a name beside the file it replaces, as a hidden
+// temporary that an ending signal removes, until the rename.
+void ReplacedFile::linkTemporary() {
+  const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    const std::string temp =
+        temporaryName(name_, nameMax > 0 && nameMax < NAME_MAX ? nameMax : NAME_MAX);
+    const EndingSignalsBlocked blocked;
+    int linked =
+        ::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_, temp.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)  // no /proc: a privilege does it
+      linked = ::linkat(fd_, "", folderFd_, temp.c_str(), AT_EMPTY_PATH);
+    error = linked != 0 ? errno : 0;
+    if (linked == 0) {
+      tempName_ = temp;
+      registerPending(folderFd_, tempName_);
+    }
   }
-  throw std::runtime_error(failure(error));
+  if (error != 0) throw std::runtime_error(failure(error));
+}
+
+// The new file takes the permission bits, the access ACL, the owner and the
+// group of the file it replaces, as far as the process may give them; the
+// bits and the ACL first, while the file is still this process's own. A new
+// output keeps what it was made with.
+void ReplacedFile::giveOwnerAndPermissions() {
+  if (fileFd_ < 0) {
+    if (unnamedTemporary_) return;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd_, 0666 & ~mask) != 0) throw std::runtime_error(failure(errno));
+    return;
+  }
+  // As the file held is now: its owner may have changed its bits meanwhile.
+  struct stat old {};
+  if (::fstat(fileFd_, &old) != 0) throw std::runtime_error(failure(errno));
+  const mode_t mode = old.st_mode & 0777;  // set-ID and sticky bits are not carried over
+  if (::fchmod(fd_, mode) != 0) throw std::runtime_error(failure(errno));
+  // The ACL as it stands, or none where the old file has none (the new one
+  // may have inherited one from the folder).
+  const std::string held = procPath(fileFd_);
+  std::vector<char> acl;
+  for (;;) {
+    const ssize_t size = ::getxattr(held.c_str(), kAccessAcl, nullptr, 0);
+    if (size < 0) break;
+    acl.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::getxattr(held.c_str(), kAccessAcl, acl.data(), acl.size());
+    if (got >= 0) {
+      acl.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) break;
+  }
+  const int aclError = acl.empty() ? errno : 0;
+  if (acl.empty() && aclError != ENODATA && aclError != ENOTSUP)
+    throw std::runtime_error(failure(aclError));
+  if (!acl.empty() ? ::fsetxattr(fd_, kAccessAcl, acl.data(), acl.size(), 0) != 0
+                   : ::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+    throw std::runtime_error(failure(errno));
+  // Where even the group cannot be given (it is not this user's), the group
+  // that the file has instead gets no access.
+  if (::fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && (mode & S_IRWXG) != 0 &&
+      ::fchmod(fd_, mode & ~S_IRWXG) != 0)
+    throw std::runtime_error(failure(errno));
+}
+
+// Renames the temporary over the name, if the name still holds what was
+// checked: the file held, or nothing for a new output.
+void ReplacedFile::putInPlace() {
+  const EndingSignalsBlocked blocked;
+  struct stat now {};
+  const bool present = ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool unchanged = fileFd_ >= 0 ? present && sameFile(now, checked_) : !present;
+  const auto changed = [this] {
+    const std::string target =
+        (std::filesystem::path(folderShown_) / std::filesystem::path(name_)).string();
+    return std::runtime_error("cannot write " + shownName(path_) + ": " + shownName(target) +
+                              " changed while auhost wrote it, and is left as it is");
+  };
+  if (!unchanged) throw changed();
+  int renamed = fileFd_ >= 0 ? ::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str())
+                             : ::renameat2(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(),
+                                           RENAME_NOREPLACE);
+  if (renamed != 0 && fileFd_ < 0 && errno == EINVAL) {
+    // A file system without RENAME_NOREPLACE: a link never replaces either.
+    renamed = ::linkat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(), 0);
+    if (renamed == 0) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+  }
+  if (renamed != 0) {
+    if (errno == EEXIST) throw changed();
+    throw std::runtime_error(failure(errno));
+  }
+  committed_ = true;
+  unregisterPending();
 }
 
 void ReplacedFile::commit() {
@@ -245,26 +456,14 @@ void ReplacedFile::commit() {
     return;
   }
   if (::fsync(fd_) != 0) throw std::runtime_error(failure(errno));
-  // The temporary is private and ours; it takes the owner, the group and the
-  // permission bits of the file it replaces where the process may give them
-  // (a change of owner clears set-ID bits, so the bits come last), or the
-  // usual bits for a new file.
-  mode_t mode = 0;
-  struct stat existing {};
-  if (::fstatat(folderFd_, name_.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0)
-      (void)::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
-    mode = existing.st_mode & 0777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd_, mode) != 0) throw std::runtime_error(failure(errno));
-  // Without the folder open to read, the whole file system is synced after
-  // the rename, through a copy of the file's descriptor.
-  const int syncThrough = folderReadable_ ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
-  const int copyError = !folderReadable_ && syncThrough < 0 ? errno : 0;
+  giveOwnerAndPermissions();
+  if (unnamedTemporary_) linkTemporary();
+  // The folder is synced after the rename: through itself where it may be
+  // read, or else with its whole file system, through a copy of the file's
+  // descriptor.
+  const int folderRead = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int syncThrough = folderRead >= 0 ? folderRead : ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+  const int copyError = syncThrough < 0 ? errno : 0;
   const int closing = ::close(fd_);
   fd_ = -1;
   if (closing != 0 && errno != EINTR) {
@@ -272,26 +471,23 @@ void ReplacedFile::commit() {
     if (syncThrough >= 0) ::close(syncThrough);
     throw std::runtime_error(failure(error));
   }
-  {
-    const EndingSignalsBlocked blocked;
-    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
-      const int error = errno;
-      if (syncThrough >= 0) ::close(syncThrough);
-      throw std::runtime_error(failure(error));
-    }
-    committed_ = true;
-    unregisterPending();
+  try {
+    putInPlace();
+  } catch (...) {
+    if (syncThrough >= 0) ::close(syncThrough);
+    throw;
   }
   // The new name reaches the disk before success is reported: a power loss
   // then cannot bring the old file back.
-  const bool synced =
-      syncThrough >= 0 ? ::syncfs(syncThrough) == 0 : folderReadable_ && ::fsync(folderFd_) == 0;
+  const bool synced = syncThrough >= 0 &&
+                      (folderRead >= 0 ? ::fsync(syncThrough) == 0 : ::syncfs(syncThrough) == 0);
   const int error = synced ? 0 : copyError != 0 ? copyError : errno;
   if (syncThrough >= 0) ::close(syncThrough);
   if (!synced)
     throw std::runtime_error("cannot write " + shownName(path_) +
-                             ": the new file is in place, but its folder " + shownName(folder_) +
-                             " could not be synced to the disk (" + std::strerror(error) + ")");
+                             ": the new file is in place, but its folder " +
+                             shownName(folderShown_) + " could not be synced to the disk (" +
+                             std::strerror(error) + ")");
 }
 
 }  // namespace auhost

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "host/Session.h"
+#include "host/ShownName.h"
 #include "platform/audio/Parameter.h"
 
 namespace auhost {
@@ -24,7 +25,7 @@ std::optional<double> parseNumber(const std::string& text) {
 }
 
 const std::string& optionValue(const Args& args, std::size_t& i) {
-  if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+  if (i + 1 >= args.size()) throw UsageError(shownName(args[i]) + " needs a value");
   return args[++i];
 }
 
@@ -36,21 +37,22 @@ bool UnitOptions::take(const Args& args, std::size_t& i) {
     const std::string& assignment = optionValue(args, i);
     const auto eq = assignment.find('=');
     if (eq == std::string::npos || eq == 0)
-      throw UsageError("--param takes ID=VALUE, got '" + assignment + "'");
+      throw UsageError("--param takes ID=VALUE, got " + quotedArgument(assignment));
     const std::string id = assignment.substr(0, eq);
     const auto v = parseNumber(assignment.substr(eq + 1));
     if (!v)
-      throw UsageError("value of " + id + " is not a number: '" + assignment.substr(eq + 1) + "'");
+      throw UsageError("value of " + shownName(id) +
+                       " is not a number: " + quotedArgument(assignment.substr(eq + 1)));
     if (*v < 0.0 || *v > 1.0)
-      throw UsageError("value of " + id + " must lie from 0 to 1, got " +
+      throw UsageError("value of " + shownName(id) + " must lie from 0 to 1, got " +
                        assignment.substr(eq + 1));
     params.emplace_back(id, static_cast<float>(*v));
   } else if (a == "--tempo") {
     const std::string& text = optionValue(args, i);
     const auto v = parseNumber(text);
     if (!v || *v < 1.0 || *v > 999.0)
-      throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got '" + text +
-                       "'");
+      throw UsageError("--tempo takes a number of beats per minute from 1 to 999, got " +
+                       quotedArgument(text));
     tempo = *v;
   } else {
     return false;
@@ -78,7 +80,7 @@ std::shared_ptr<au::Preset> findPreset(au::AudioUnit& unit, const std::string& w
   std::string known;
   for (const auto& p : presets)
     known += (known.empty() ? "" : ", ") + std::to_string(p->number) + " \"" + p->name + "\"";
-  throw UsageError("unknown preset '" + wanted + "' (known: " + known + ")");
+  throw UsageError("unknown preset " + quotedArgument(wanted) + " (known: " + known + ")");
 }
 
 std::shared_ptr<au::Parameter> findParameter(au::ParameterTree& tree, const std::string& id) {
@@ -86,7 +88,7 @@ std::shared_ptr<au::Parameter> findParameter(au::ParameterTree& tree, const std:
     if (p->identifier() == id) return p;
   std::string known;
   for (const auto& p : tree.allParameters()) known += (known.empty() ? "" : ", ") + p->identifier();
-  throw UsageError("unknown parameter '" + id + "' (known: " + known + ")");
+  throw UsageError("unknown parameter " + quotedArgument(id) + " (known: " + known + ")");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // auhost: a stand-in for a plug-in host. It loads the effect's extension
 // module, asks it for a unit and drives the unit as a host would.
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,8 @@
 
 #include "host/Commands.h"
 #include "host/Session.h"
+#include "host/ShownName.h"
+#include "host/StandardDescriptors.h"
 #include "platform/audio/Error.h"
 
 namespace {
@@ -41,16 +42,14 @@ void printUsage(std::FILE* out) {
   std::fprintf(out, "\nauhost COMMAND --help shows a command's options.\n");
 }
 
-// A standard descriptor closed at start would go to the next file opened,
-// and whatever a library prints there would land in it (an output file, say):
-// each closed one is /dev/null instead.
-void openClosedStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor, `fd` itself: the lower ones are open by now.
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null > fd) ::close(null);
-  }
+// A command whose standard output was closed at start fails at once, as cat
+// does, rather than print into nothing and pass for a success. Answers
+// whether it was.
+bool standardOutputClosed(const std::string& command) {
+  if (!auhost::closedAtStart(STDOUT_FILENO)) return false;
+  std::fprintf(stderr, "%s: cannot write to standard output: %s\n", command.c_str(),
+               std::strerror(EBADF));
+  return true;
 }
 
 // Whatever the command printed reaches standard output, or the command fails:
@@ -76,6 +75,7 @@ int run(int argc, char** argv, std::string& command) {
   for (; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h" || a == "help") {
+      if (standardOutputClosed(command)) return 1;
       printUsage(stdout);
       return 0;
     }
@@ -97,8 +97,10 @@ int run(int argc, char** argv, std::string& command) {
   for (const auto& c : kCommands) {
     if (name != c.name) continue;
     command = std::string("auhost ") + c.name;
+    if (standardOutputClosed(command)) return 1;
     auhost::Args args(argv + i + 1, argv + argc);
     for (const auto& a : args) {
+      if (a == "--") break;
       if (a == "--help" || a == "-h") {
         std::fputs(c.usage, stdout);
         return 0;
@@ -118,7 +120,8 @@ int run(int argc, char** argv, std::string& command) {
       return 1;
     }
   }
-  std::fprintf(stderr, "auhost: unknown command '%s' (see auhost --help)\n", name.c_str());
+  std::fprintf(stderr, "auhost: unknown command %s (see auhost --help)\n",
+               auhost::quotedArgument(name).c_str());
   return 2;
 }
 
@@ -126,7 +129,7 @@ int run(int argc, char** argv, std::string& command) {
 
 int main(int argc, char** argv) {
   // Before anything opens a file.
-  openClosedStandardDescriptors();
+  auhost::holdStandardDescriptors();
   std::string command = "auhost";
   const int status = run(argc, argv, command);
   return finishStandardOutput(command.c_str(), status);

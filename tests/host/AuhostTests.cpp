@@ -277,11 +277,8 @@ TEST_F(Auhost, ASignalDuringARenderLeavesNoTemporaryFileBehind) {
                      SIGVTALRM, SIGPROF, SIGRTMIN + 1}) {
     const pid_t pid =
         start({"render", "--block", "1", (dir / "in.wav").string(), (dir / "out.wav").string()});
-    // The temporary file appears once the render has begun.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (others({"in.wav"}).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(others({"in.wav"}).size(), 1u) << strsignal(signal);
+    // The new file is open once the render has begun.
+    ASSERT_TRUE(writingInFolder(pid, {"in.wav"})) << strsignal(signal);
     kill(pid, signal);
     int status = 0;
     finish(pid, &status);
@@ -656,6 +653,12 @@ TEST_F(Auhost, StandardDescriptorsClosedAtStartTakeNoneOfTheOutput) {
         std::vector<int>{0, 1, 2}}) {
     closed = shut;
     const Outcome r = run({"render", (dir / "in.mp3").string(), (dir / "out.wav").string()});
+    // Standard output closed: the command fails at once, as cat does.
+    if (std::count(shut.begin(), shut.end(), 1)) {
+      EXPECT_EQ(r.status, 1) << shut.size() << " closed from " << shut[0];
+      EXPECT_FALSE(fs::exists(dir / "out.wav")) << shut.size() << " closed from " << shut[0];
+      continue;
+    }
     EXPECT_EQ(r.status, 0) << shut.size() << " closed from " << shut[0] << ": " << r.err;
     const Audio out = readAudio(dir / "out.wav");
     EXPECT_EQ(out.error, "") << shut.size() << " closed from " << shut[0];
@@ -997,11 +1000,8 @@ TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
     writeAudio(in, tone(44100, 1, 44100 * 30), c.format);
     std::ofstream(out) << "old\n";
     const pid_t pid = start({"render", "--block", "1", in.string(), out.string()});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (others({c.input, "out.wav"}).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool begun = writingInFolder(pid, {c.input, "out.wav"});
     kill(pid, SIGSTOP);
-    const bool begun = others({c.input, "out.wav"}).size() == 1;
     if (begun) fs::resize_file(in, fs::file_size(in) / 4);
     kill(pid, SIGCONT);
     const Outcome r = finish(pid);
