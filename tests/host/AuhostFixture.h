@@ -282,16 +282,17 @@ struct Auhost : ::testing::Test {
   fs::path errPath() const { return fs::path(dir.string() + "_stderr.txt"); }
 
   // Waits up to 20 s until the started auhost `pid` has a file open in the
-  // folder that is none of `inputs` (the output it makes, unnamed or not):
+  // test's folder (or `folder`) that is none of `inputs` (the output it makes, unnamed or not):
   // its render has begun. Answers whether it has.
-  bool writingInFolder(pid_t pid, const std::vector<std::string>& inputs) const {
+  bool writingInFolder(pid_t pid, const std::vector<std::string>& inputs,
+                       const fs::path& folder = {}) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
     while (std::chrono::steady_clock::now() < deadline) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fds, ec)) {
         const fs::path file = fs::read_symlink(e.path(), ec);
-        if (ec || file.parent_path() != dir) continue;
+        if (ec || file.parent_path() != (folder.empty() ? dir : folder)) continue;
         const std::string name = file.filename().string();
         if (std::none_of(inputs.begin(), inputs.end(),
                          [&](const std::string& in) { return name == in; }))

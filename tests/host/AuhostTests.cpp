@@ -854,20 +854,32 @@ TEST_F(Auhost, AFifoIsWrittenInPlaceInAFormatThatStreamsAndRefusedOtherwise) {
   for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
 }
 
-TEST_F(Auhost, AudioWrittenToStandardOutputIsNotFollowedByTheLineSayingSo) {
+TEST_F(Auhost, WhatIsWrittenToStandardOutputIsNotFollowedByTheLineSayingSo) {
   const Audio in = tone(22050, 2, 3000);
   writeAudio(dir / "in.wav", in, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-  // A pipe for standard output, and an output that names it by extension.
+  // A pipe for standard output, and outputs that name it by extension.
   stdoutTo = dir / "stdout";
-  FifoReader reader(stdoutTo);
   fs::create_symlink("/dev/stdout", dir / "out.au");
-  const Outcome r = run({"render", (dir / "in.wav").string(), (dir / "out.au").string()});
-  std::ofstream(dir / "got.au", std::ios::binary) << reader.stop();
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::is_fifo(stdoutTo));
-  const Audio out = readAudio(dir / "got.au");
-  EXPECT_EQ(out.frames(), in.frames());
-  EXPECT_EQ(slurp(dir / "got.au").find("auhost: wrote"), std::string::npos);
+  fs::create_symlink("/dev/stdout", dir / "out.png");
+  for (const std::string name : {"out.au", "out.png"}) {
+    FifoReader reader(stdoutTo);
+    const Outcome r = run(
+        name == "out.png"
+            ? std::vector<std::string>{"editor", "--png", (dir / name).string(), "--size", "40x40"}
+            : std::vector<std::string>{"render", (dir / "in.wav").string(), (dir / name).string()});
+    const std::string got = reader.stop();
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_TRUE(fs::is_fifo(stdoutTo));
+    EXPECT_EQ(got.find("auhost: wrote"), std::string::npos) << name;
+    if (name == "out.png") {
+      // Nothing after the PNG's last chunk.
+      EXPECT_EQ(got.rfind("IEND"), got.size() - 8) << name;
+    } else {
+      std::ofstream(dir / "got.au", std::ios::binary) << got;
+      EXPECT_EQ(readAudio(dir / "got.au").frames(), in.frames());
+    }
+    fs::remove(stdoutTo);
+  }
 }
 
 TEST_F(Auhost, ADeviceIsWrittenInPlaceWithEveryWriteChecked) {
