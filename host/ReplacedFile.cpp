@@ -386,22 +386,26 @@ void ReplacedFile::giveOwnerAndPermissions() {
   // may have inherited one from the folder).
   const std::string held = procPath(fileFd_);
   std::vector<char> acl;
+  int aclError = 0;  // why it could not be read; ENODATA: there is none
   for (;;) {
     const ssize_t size = ::getxattr(held.c_str(), kAccessAcl, nullptr, 0);
-    if (size < 0) break;
-    acl.resize(static_cast<std::size_t>(size));
-    const ssize_t got = ::getxattr(held.c_str(), kAccessAcl, acl.data(), acl.size());
-    if (got >= 0) {
-      acl.resize(static_cast<std::size_t>(got));
+    if (size >= 0) {
+      acl.resize(static_cast<std::size_t>(size));
+      const ssize_t got = ::getxattr(held.c_str(), kAccessAcl, acl.data(), acl.size());
+      if (got >= 0) {
+        acl.resize(static_cast<std::size_t>(got));
+        break;
+      }
+    }
+    if (errno != ERANGE) {  // ERANGE: it grew meanwhile
+      aclError = errno;
       break;
     }
-    if (errno != ERANGE) break;
   }
-  const int aclError = acl.empty() ? errno : 0;
-  if (acl.empty() && aclError != ENODATA && aclError != ENOTSUP)
-    throw std::runtime_error(failure(aclError));
-  if (!acl.empty() ? ::fsetxattr(fd_, kAccessAcl, acl.data(), acl.size(), 0) != 0
-                   : ::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+  const bool noAcl = aclError == ENODATA || aclError == ENOTSUP;
+  if (aclError != 0 && !noAcl) throw std::runtime_error(failure(aclError));
+  if (!noAcl ? ::fsetxattr(fd_, kAccessAcl, acl.data(), acl.size(), 0) != 0
+             : ::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
     throw std::runtime_error(failure(errno));
   // Where even the group cannot be given (it is not this user's), the group
   // that the file has instead gets no access.
@@ -417,7 +421,8 @@ void ReplacedFile::putInPlace() {
   const EndingSignalsBlocked blocked;
   struct stat now {};
   const bool present = ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  const bool unchanged = fileFd_ >= 0 ? present && sameFile(now, checked_) : !present;
+  const bool unchanged =
+      fileFd_ >= 0 ? present && sameFile(now, checked_) : !present && errno == ENOENT;
   const auto changed = [this] {
     const std::string target =
         (std::filesystem::path(folderShown_) / std::filesystem::path(name_)).string();
