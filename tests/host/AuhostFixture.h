@@ -31,13 +31,11 @@
 
 #include "tests/support/TestFolder.h"
 
-
 extern char** environ;
 
 namespace auhost_test {
 
 namespace fs = std::filesystem;
-
 
 struct Outcome {
   int status;
