@@ -64,7 +64,8 @@ struct Event {
   // For presses and releases: 1 for a single click, 2 for the second press of
   // a double click, as the window system counts them.
   int clickCount = 0;
-  // ModifierFlags; for text input, those of the key that typed the text.
+  // ModifierFlags; for text input, those of the key that typed the text,
+  // less Alt when it was AltGr (the layout's third-level shift).
   unsigned modifierFlags = 0;
   Key key = Key::none;
   // keyDown/keyUp: the key's character, lowercase ("q"); textInput: the text.

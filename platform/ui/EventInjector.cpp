@@ -46,25 +46,29 @@ void EventInjector::send(Event event) {
 }
 
 namespace {
-Event mouseEvent(EventType type, const View& view, const gfx::Point& point, int clickCount) {
+Event mouseEvent(EventType type, const View& view, const gfx::Point& point, int clickCount,
+                 unsigned modifiers = 0) {
   Event e;
   e.type = type;
   e.locationInWindow = view.convertPointToView(point, nullptr);
   e.clickCount = clickCount;
+  e.modifierFlags = modifiers;
   return e;
 }
 }  // namespace
 
-void EventInjector::mouseDown(const View& view, const gfx::Point& point, int clickCount) {
-  send(mouseEvent(EventType::leftMouseDown, view, point, clickCount));
+void EventInjector::mouseDown(const View& view, const gfx::Point& point, int clickCount,
+                              unsigned modifiers) {
+  send(mouseEvent(EventType::leftMouseDown, view, point, clickCount, modifiers));
 }
 
-void EventInjector::mouseDragged(const View& view, const gfx::Point& point) {
-  send(mouseEvent(EventType::leftMouseDragged, view, point, 0));
+void EventInjector::mouseDragged(const View& view, const gfx::Point& point, unsigned modifiers) {
+  send(mouseEvent(EventType::leftMouseDragged, view, point, 0, modifiers));
 }
 
-void EventInjector::mouseUp(const View& view, const gfx::Point& point, int clickCount) {
-  send(mouseEvent(EventType::leftMouseUp, view, point, clickCount));
+void EventInjector::mouseUp(const View& view, const gfx::Point& point, int clickCount,
+                            unsigned modifiers) {
+  send(mouseEvent(EventType::leftMouseUp, view, point, clickCount, modifiers));
 }
 
 void EventInjector::cancelPointer() {
@@ -83,9 +87,10 @@ void EventInjector::mouseExitedWindow() {
   send(e);
 }
 
-void EventInjector::click(const View& view, const gfx::Point& point, int clickCount) {
-  mouseDown(view, point, clickCount);
-  mouseUp(view, point, clickCount);
+void EventInjector::click(const View& view, const gfx::Point& point, int clickCount,
+                          unsigned modifiers) {
+  mouseDown(view, point, clickCount, modifiers);
+  mouseUp(view, point, clickCount, modifiers);
 }
 
 void EventInjector::doubleClick(const View& view, const gfx::Point& point) {

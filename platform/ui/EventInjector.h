@@ -26,10 +26,13 @@ class EventInjector {
   EventInjector(const EventInjector&) = delete;
   EventInjector& operator=(const EventInjector&) = delete;
 
-  // Single events at a point in `view`'s coordinates.
-  void mouseDown(const View& view, const gfx::Point& point, int clickCount = 1);
-  void mouseDragged(const View& view, const gfx::Point& point);
-  void mouseUp(const View& view, const gfx::Point& point, int clickCount = 1);
+  // Single events at a point in `view`'s coordinates, with the modifiers held
+  // (ModifierFlags).
+  void mouseDown(const View& view, const gfx::Point& point, int clickCount = 1,
+                 unsigned modifiers = 0);
+  void mouseDragged(const View& view, const gfx::Point& point, unsigned modifiers = 0);
+  void mouseUp(const View& view, const gfx::Point& point, int clickCount = 1,
+               unsigned modifiers = 0);
   // The pointer grab is lost during a press.
   void cancelPointer();
   // The pointer moves to the point with no button held.
@@ -39,7 +42,7 @@ class EventInjector {
 
   // A press and release at the point; clickCount as the window system
   // counts (2 for the second click of a double click).
-  void click(const View& view, const gfx::Point& point, int clickCount = 1);
+  void click(const View& view, const gfx::Point& point, int clickCount = 1, unsigned modifiers = 0);
   // Two clicks, the second with click count 2.
   void doubleClick(const View& view, const gfx::Point& point);
   // A press at `from`, `steps` drags evenly to `to`, a release at `to`.

@@ -393,17 +393,21 @@ std::size_t TextField::offsetAtPoint(const gfx::Point& point) const {
 
 void TextField::mouseDown(const Event& event) {
   if (!editor_) return;
-  if (event.clickCount >= 2) {
+  // Every press sets what its drag does: a pointer that trembles between a
+  // double click's second press and its release must not turn the selection
+  // into one from the first click's place.
+  dragSelectsAll_ = event.clickCount >= 2;
+  if (dragSelectsAll_) {
     editor_->selectAll();
     return;
   }
   const std::size_t at = offsetAtPoint(event.locationInView(*this));
-  editor_->setSelectedRange({at, 0});
-  dragAnchor_ = at;
+  dragAnchor_ = event.modifierFlags & ModifierShift ? editor_->anchorLocation() : at;
+  editor_->setSelection(dragAnchor_, at);
 }
 
 void TextField::mouseDragged(const Event& event) {
-  if (!editor_) return;
+  if (!editor_ || dragSelectsAll_) return;
   // The caret follows the pointer, and the view the caret, either way.
   editor_->setSelection(dragAnchor_, offsetAtPoint(event.locationInView(*this)));
 }

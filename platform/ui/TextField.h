@@ -7,7 +7,10 @@
 // responder starts editing: it gets a field editor (currentEditor()), which
 // holds the caret and selection and takes typing, backspace, delete, arrows,
 // home and end. A press puts the caret under the pointer and a drag selects
-// from there to the pointer, the caret being the end under the pointer.
+// from there to the pointer, the caret being the end under the pointer; with
+// Shift the press keeps the selection's anchor and moves the caret, and the
+// drag goes on from that anchor. A double click selects everything, and a
+// drag from its second press keeps everything selected.
 // While editing, text wider than the field scrolls so that the caret stays
 // inside it. Return, Tab, a click outside the field or any other loss of
 // focus ends editing: the field editor goes away first, then the delegate is
@@ -53,6 +56,8 @@ class FieldEditor {
   // The caret: the end of the selection that moves (the selection's end
   // after selectAll).
   std::size_t caretLocation() const { return caret_; }
+  // The anchor: the end of the selection that stays while the caret moves.
+  std::size_t anchorLocation() const { return anchor_; }
   // Selects the range, the caret at its end.
   void setSelectedRange(Range range);
   // Selects from `anchor` to `caret`, either way round; the caret is the end
@@ -173,7 +178,12 @@ class TextField : public Control {
   std::shared_ptr<Font> font_;
   std::weak_ptr<TextFieldDelegate> delegate_;
   std::unique_ptr<FieldEditor> editor_;
+  // Where a drag selects from: the press's place, or with Shift the
+  // selection's anchor.
   std::size_t dragAnchor_ = 0;
+  // The press was a double click's second: its drag keeps everything
+  // selected.
+  bool dragSelectsAll_ = false;
   // While editing text wider than the field: how far the text is scrolled
   // left from the text rectangle's left edge.
   double scrollX_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,37 @@ void initSDL() {
   sdlReady.store(true);
 }
 
-Key keyFor(SDL_Keycode sym) {
+// The keypad's navigation keys: those printed under its digits and period.
+Key keypadNavigationKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_7:
+      return Key::home;
+    case SDLK_KP_1:
+      return Key::end;
+    case SDLK_KP_4:
+      return Key::left;
+    case SDLK_KP_6:
+      return Key::right;
+    case SDLK_KP_8:
+      return Key::up;
+    case SDLK_KP_2:
+      return Key::down;
+    case SDLK_KP_PERIOD:
+      return Key::forwardDelete;
+    default:
+      return Key::none;
+  }
+}
+
+Key keyFor(SDL_Keycode sym, Uint16 mod) {
+  // SDL names a keypad key by its digit whatever Num Lock says. As X's keypad
+  // type has it, the key is its navigation key with Num Lock off, or with
+  // Shift held (X then makes no text of it); with Num Lock on it types its
+  // digit or the period through text input instead.
+  if (!(mod & KMOD_NUM) || (mod & KMOD_SHIFT)) {
+    const Key navigation = keypadNavigationKey(sym);
+    if (navigation != Key::none) return navigation;
+  }
   switch (sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
@@ -172,6 +203,37 @@ unsigned modifiersFor(Uint16 mod) {
   return flags;
 }
 
+// The one character that `text` holds, or 0 when it holds none or more.
+char32_t onlyCharacter(const std::string& text) {
+  if (text.empty()) return 0;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (text.size() != length) return 0;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return c;
+}
+
+// Whether the text a key typed with right Alt held came from the layout's
+// third level (AltGr), and so is typing, not an Alt shortcut. SDL reports
+// X's ISO_Level3_Shift (AltGr) and Alt_R alike as right Alt, so the text tells
+// them apart: X looks a key up ignoring Alt, so right Alt as Alt leaves the
+// key's own character ("x" for Alt+X, "X" with Shift), while AltGr picks
+// another ("@" for AltGr+Q on a German layout). Left Alt, Control or Super
+// held too make a shortcut still. (A Mode_switch key is KMOD_MODE, which no
+// modifier flag carries: its text types anyway.)
+bool typedWithAltGr(Uint16 mod, SDL_Keycode sym, const std::string& text) {
+  if (!(mod & KMOD_RALT) || (mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI))) return false;
+  // SDL's keycode for a key that types a character is that character (a
+  // letter lowercase); any other key's has SDLK_SCANCODE_MASK set.
+  const char32_t typed = onlyCharacter(text);
+  const auto own = static_cast<char32_t>(sym);
+  const bool shiftedLetter = own < 0x80 && std::isalpha(static_cast<int>(own)) &&
+                             typed == static_cast<char32_t>(std::toupper(static_cast<int>(own)));
+  return typed != own && !shiftedLetter;
+}
+
 }  // namespace
 
 struct Window::Backend {
@@ -182,10 +244,11 @@ struct Window::Backend {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  // The modifiers held at the last key event. SDL sends the text a key types
-  // right after the key's press, without them; the text input event carries
-  // them.
-  unsigned keyModifiers = 0;
+  // The last key event's modifiers, as SDL has them, and key. SDL sends the
+  // text a key types right after the key's press, without them; the text
+  // input event carries them.
+  Uint16 keyModifiers = 0;
+  SDL_Keycode keySym = 0;
 };
 
 bool WindowDelegate::windowShouldClose(Window&) {
@@ -766,9 +829,10 @@ void Window::handleSDLEvent(const void* raw) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       event.type = e.type == SDL_KEYDOWN ? EventType::keyDown : EventType::keyUp;
-      event.key = keyFor(e.key.keysym.sym);
+      event.key = keyFor(e.key.keysym.sym, e.key.keysym.mod);
       event.modifierFlags = modifiersFor(e.key.keysym.mod);
-      backend_->keyModifiers = event.modifierFlags;
+      backend_->keyModifiers = e.key.keysym.mod;
+      backend_->keySym = e.key.keysym.sym;
       if (event.key == Key::character && e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
         event.characters = std::string(1, static_cast<char>(e.key.keysym.sym));
       sendEvent(event);
@@ -777,7 +841,10 @@ void Window::handleSDLEvent(const void* raw) {
     case SDL_TEXTINPUT:
       event.type = EventType::textInput;
       event.characters = e.text.text;
-      event.modifierFlags = backend_->keyModifiers;
+      event.modifierFlags = modifiersFor(backend_->keyModifiers);
+      // AltGr text is typing: the key's Alt is not a shortcut's.
+      if (typedWithAltGr(backend_->keyModifiers, backend_->keySym, event.characters))
+        event.modifierFlags &= ~ModifierOption;
       sendEvent(event);
       return;
     case SDL_WINDOWEVENT:

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "editor/WobblitudeAUViewControllerMac.h"
 #include "platform/graphics/Bitmap.h"
@@ -26,7 +27,51 @@ const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"),
 
 using test::runUntil;
 
-class TempoFieldWindow : public test::RealWindowTest {};
+class TempoFieldWindow : public test::RealWindowTest {
+ protected:
+  // The editor in a window, its tempo field opened with a double click.
+  struct Opened {
+    std::shared_ptr<WobblitudeAUViewControllerMac> editor;
+    std::shared_ptr<ui::Window> window;
+  };
+  static Opened openTempoField(const std::string& title) {
+    Opened o{std::make_shared<WobblitudeAUViewControllerMac>(),
+             ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled)};
+    o.editor->createAudioUnit(kDescription);
+    o.window->setTitle(title);
+    o.window->setContentViewController(o.editor);
+    o.window->center();
+    o.window->makeKeyAndOrderFront();
+    EXPECT_TRUE(runUntil([&] { return o.window->displayCount() > 0; }));
+    const std::string id = display().findWindow(title);
+    EXPECT_FALSE(id.empty());
+    const auto& field = o.editor->bpmField();
+    const gfx::Point centre =
+        field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
+    // SDL counts a click within half a second of the last one near the same
+    // place as the next of a series: an earlier test's clicks must not make
+    // this double click a triple one.
+    runUntil([] { return false; }, 0.6);
+    std::ostringstream open;
+    open << "mousemove --window " << id << " " << std::lround(centre.x) << " "
+         << std::lround(230 - centre.y) << " click --repeat 2 --delay 80 1";
+    EXPECT_EQ(display().xdotool(open.str()), 0);
+    EXPECT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
+    return o;
+  }
+
+  // Types "1234" over everything, then the keys (xdotool's names), and
+  // answers the text once it is `expected` (or after a while).
+  static std::string typeOver(const ui::TextField& field, const std::string& keys,
+                              const std::string& expected) {
+    field.currentEditor()->selectAll();
+    EXPECT_EQ(display().xdotool("type 1234"), 0);
+    EXPECT_TRUE(runUntil([&] { return field.stringValue() == "1234"; }));
+    EXPECT_EQ(display().xdotool("key " + keys), 0);
+    runUntil([&] { return field.stringValue() == expected; }, 2);
+    return field.stringValue();
+  }
+};
 
 TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
   test::Xvfb& x = display();
@@ -132,6 +177,70 @@ TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
   EXPECT_EQ(field->stringValue(), "1E2");
 
   window->close();
+  runUntil([] { return false; }, 0.05);
+}
+
+// The keypad as in an entry: with Num Lock off, or with Shift held, its keys
+// are Home, End, the arrows and Delete (X makes no text of them); with Num
+// Lock on they type digits and the period. Each case's last key types, so
+// that the text shows every key before it has arrived.
+TEST_F(TempoFieldWindow, TheKeypadMovesAndDeletesWithNumLockOffAndTypesWithItOn) {
+  struct Case {
+    const char* name;
+    bool numLock;
+    const char* keys;  // after "1234"
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"Num Lock off", false, "KP_Home KP_Right KP_Delete KP_End 5", "1345"},
+      {"Num Lock off, Shift", false, "KP_Left shift+KP_Home 9 shift+KP_End 8", "98"},
+      {"Num Lock on", true, "KP_Home KP_Delete KP_End", "12347.1"},
+      {"Num Lock on, Shift", true, "shift+KP_Left shift+KP_Left 9", "129"},
+  };
+  Opened o = openTempoField("tempo field keypad test");
+  const auto& field = o.editor->bpmField();
+  ASSERT_NE(field->currentEditor(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Num Lock's own key, pressed in the window, so that SDL sees it change.
+    const std::string lock = c.numLock ? "Num_Lock " : "";
+    EXPECT_EQ(typeOver(*field, lock + c.keys + (c.numLock ? " Num_Lock" : ""), c.text), c.text);
+  }
+  o.window->close();
+  runUntil([] { return false; }, 0.05);
+}
+
+// AltGr, the layout's third-level shift, types: on a German layout the right
+// Alt key (keycode 108 in Xvfb's keymap) is AltGr, "@" with Q. The same key
+// is Alt on a US layout and, as Alt, types nothing; nor does AltGr with
+// Control or Alt.
+TEST_F(TempoFieldWindow, AltGrTypesItsLayoutsCharactersAndRightAltAsAltTypesNothing) {
+  if (display().output("command -v setxkbmap").empty())
+    GTEST_SKIP() << "needs setxkbmap (x11-xkb-utils, scripts/setup --tests)";
+  struct Case {
+    const char* name;
+    const char* layout;
+    const char* keys;  // after "1234"
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"AltGr on a German layout", "de", "108+q 108+7 108+e shift+108+q 0", "1234@{€Ω0"},
+      {"AltGr with Control or Alt", "de", "ctrl+108+q alt+108+q 0", "12340"},
+      {"right Alt as Alt on a US layout", "us", "108+x 108+5 shift+108+x 0", "12340"},
+  };
+  // The display's layout is the suite's: US again however this test ends.
+  struct Restore {
+    ~Restore() { display().output("setxkbmap us"); }
+  } restore;
+  Opened o = openTempoField("tempo field AltGr test");
+  const auto& field = o.editor->bpmField();
+  ASSERT_NE(field->currentEditor(), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(display().output(std::string("setxkbmap ") + c.layout + " && echo set"), "set\n");
+    EXPECT_EQ(typeOver(*field, c.keys, c.text), c.text);
+  }
+  o.window->close();
   runUntil([] { return false; }, 0.05);
 }
 

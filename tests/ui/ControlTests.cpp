@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,80 @@ TEST(TextField, TheEndOfADragUnderThePointerIsTheCaret) {
                                       c.from > c.to ? c.from - c.to : c.to - c.from}));
     EXPECT_EQ(editor.caretLocation(), c.to);
     events.keyDown(c.key, ui::ModifierShift);
+    events.typeText("4");
+    EXPECT_EQ(field->stringValue(), c.result);
+  }
+}
+
+// Presses as an entry takes them. Shift+click keeps the selection's anchor
+// and puts the caret under the pointer, and a drag from it goes on from that
+// anchor. A double click selects everything, and keeps it so when the pointer
+// trembles between its second press and release.
+TEST(TextField, ShiftClickExtendsTheSelectionAndADoubleClickSelectsAllThroughATremor) {
+  using At = std::function<gfx::Point(std::size_t)>;  // the point of a boundary
+  using K = ui::Key;
+  struct Case {
+    const char* name;
+    std::vector<K> keys;  // after "29876" is typed
+    std::function<void(ui::EventInjector&, const ui::View&, const At&)> press;
+    std::size_t caret;   // after the press
+    const char* result;  // once "4" is typed
+  };
+  const std::vector<Case> cases = {
+      {"a still double click",
+       {},
+       [](ui::EventInjector& e, const ui::View& f, const At& at) { e.doubleClick(f, at(2)); },
+       5,
+       "4"},
+      {"a double click whose second press moves a point",
+       {},
+       [](ui::EventInjector& e, const ui::View& f, const At& at) {
+         e.click(f, at(2));
+         e.mouseDown(f, at(2), 2);
+         e.mouseDragged(f, {at(2).x + 1, at(2).y});
+         e.mouseUp(f, {at(2).x + 1, at(2).y}, 2);
+       },
+       5,
+       "4"},
+      {"Shift+click after the anchor",
+       {K::left, K::left, K::left, K::left},
+       [](ui::EventInjector& e, const ui::View& f, const At& at) {
+         e.click(f, at(4), 1, ui::ModifierShift);
+       },
+       4,
+       "246"},
+      {"Shift+click before the anchor",
+       {},
+       [](ui::EventInjector& e, const ui::View& f, const At& at) {
+         e.click(f, at(2), 1, ui::ModifierShift);
+       },
+       2,
+       "294"},
+      {"a drag from Shift+click, back past the anchor",
+       {K::left, K::left, K::left, K::left},
+       [](ui::EventInjector& e, const ui::View& f, const At& at) {
+         e.mouseDown(f, at(4), 1, ui::ModifierShift);
+         e.mouseDragged(f, at(5), ui::ModifierShift);
+         e.mouseDragged(f, at(0));
+         e.mouseUp(f, at(0));
+       },
+       0,
+       "49876"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = ui::View::make({0, 0, 200, 40});
+    auto field = tempoLikeField("", ui::TextAlignment::left);
+    root->addSubview(field);
+    ui::EventInjector events(root);
+    ASSERT_TRUE(events.makeFirstResponder(field.get()));
+    events.typeText("29876");
+    for (K key : c.keys) events.keyDown(key);
+    const double advance = field->effectiveFont()->sizeOfString("0").width;
+    c.press(events, *field, [&](std::size_t i) {
+      return gfx::Point{field->textRect().minX() + i * advance, 10};
+    });
+    EXPECT_EQ(field->currentEditor()->caretLocation(), c.caret);
     events.typeText("4");
     EXPECT_EQ(field->stringValue(), c.result);
   }

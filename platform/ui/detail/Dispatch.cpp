@@ -179,6 +179,7 @@ void Dispatcher::key(const Event& event, Window* window) {
     case EventType::textInput:
       // A key with Control, Alt or Super is a shortcut, not typing (the
       // window system still makes text of most: "x" for Alt+X, "1" for Ctrl+1).
+      // AltGr's text comes without Alt.
       if (event.modifierFlags & (ModifierControl | ModifierOption | ModifierCommand)) break;
       responder->insertText(event.characters);
       break;
