@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -324,45 +325,44 @@ void ReplacedFile::open() {
                            " does not let a file be created there (" + std::strerror(error) + ")");
 }
 
-// Where a file cannot be made without a name: a hidden temporary beside the
-// file, private until commit, removed by an ending signal.
-void ReplacedFile::makeNamedTemporary() {
+// Makes an entry under a hidden name beside the file with `make` (true once
+// made, false with errno set), trying new names while one is taken; the
+// entry is registered at once, for an ending signal to remove. Throws with
+// the system's reason when none can be made.
+void ReplacedFile::nameTemporary(const std::function<bool(const std::string&)>& make) {
   const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp =
         temporaryName(name_, nameMax > 0 && nameMax < NAME_MAX ? nameMax : NAME_MAX);
     const EndingSignalsBlocked blocked;
-    fd_ = ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    error = fd_ < 0 ? errno : 0;
-    if (fd_ >= 0) {
-      tempName_ = temp;
-      registerPending(folderFd_, tempName_);
-    }
-  }
-  if (fd_ < 0) throw std::runtime_error(failure(error));
-}
-
-// Gives the new file a name beside the file it replaces, as a hidden
-// temporary that an ending signal removes, until the rename.
-void ReplacedFile::linkTemporary() {
-  const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    const std::string temp =
-        temporaryName(name_, nameMax > 0 && nameMax < NAME_MAX ? nameMax : NAME_MAX);
-    const EndingSignalsBlocked blocked;
-    int linked =
-        ::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_, temp.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT)  // no /proc: a privilege does it
-      linked = ::linkat(fd_, "", folderFd_, temp.c_str(), AT_EMPTY_PATH);
-    error = linked != 0 ? errno : 0;
-    if (linked == 0) {
+    error = make(temp) ? 0 : errno;
+    if (error == 0) {
       tempName_ = temp;
       registerPending(folderFd_, tempName_);
     }
   }
   if (error != 0) throw std::runtime_error(failure(error));
+}
+
+// Where a file cannot be made without a name: a hidden temporary beside the
+// file, private until commit.
+void ReplacedFile::makeNamedTemporary() {
+  nameTemporary([this](const std::string& temp) {
+    fd_ = ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    return fd_ >= 0;
+  });
+}
+
+// Gives the unnamed new file a hidden name beside the file it replaces,
+// until the rename.
+void ReplacedFile::linkTemporary() {
+  nameTemporary([this](const std::string& temp) {
+    if (::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return true;
+    // Without /proc, a privilege may still do it.
+    return errno == ENOENT && ::linkat(fd_, "", folderFd_, temp.c_str(), AT_EMPTY_PATH) == 0;
+  });
 }
 
 // The new file takes the permission bits, the access ACL, the owner and the

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 namespace auhost {
@@ -77,6 +78,7 @@ class ReplacedFile {
   void resolve();
   void checkMayReplace() const;
   void checkFolderAttributes() const;
+  void nameTemporary(const std::function<bool(const std::string&)>& make);
   void makeNamedTemporary();
   void linkTemporary();
   void giveOwnerAndPermissions();
