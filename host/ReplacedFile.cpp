@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -134,9 +136,9 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
 // the way as the shell does, and the file there without following a link; a
 // link at the end is followed, hop by hop, only where the kernel's rule would
 // let this process follow it, and a link to a file not made yet names that
-// file. A link whose text does not name the file the kernel reaches through
-// it (a /proc/PID/fd link to a deleted file) stops the walk at that file: it
-// has no name to be replaced by.
+// file. A link in /proc whose text does not name the file the kernel reaches
+// through it (a /proc/PID/fd link to a deleted file or a pipe) stops the walk
+// at that file: it has no name to be replaced by.
 void ReplacedFile::resolve() {
   std::string rest = path_;             // what is left to resolve, relative to `base`
   std::filesystem::path shown = path_;  // the same, for messages
@@ -193,7 +195,11 @@ void ReplacedFile::resolve() {
     const int textError = errno;
     ::close(file);
     if (target.empty()) fail(std::strerror(textError));
-    const int reached = ::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC);
+    // Only /proc has such links; elsewhere a difference is only a chain
+    // changing meanwhile, which the next hops look at link by link.
+    struct statfs where {};
+    const bool proc = ::fstatfs(folderFd, &where) == 0 && where.f_type == PROC_SUPER_MAGIC;
+    const int reached = proc ? ::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC) : -1;
     if (reached >= 0) {
       struct stat atEnd {};
       struct stat named {};
