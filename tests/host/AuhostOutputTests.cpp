@@ -129,6 +129,67 @@ TEST_F(Auhost, WhatIsCheckedIsWhatIsWrittenThoughTheNameIsSwappedBeforeTheOpen) 
   }
 }
 
+TEST_F(Auhost, ALinkChainThatChangesWhileItIsReadIsFollowedLinkByLink) {
+  // Only a link in /proc may name no file (and be written in place through
+  // the kernel). Elsewhere a link whose text and whose end disagree is a
+  // chain changing while auhost reads it: here another user's link further
+  // on is swapped while strace holds the look at it, and must still be
+  // refused, not written through.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path shared = dir / "shared", planted = shared / "planted.wav";
+  const fs::path precious = dir / "precious.wav", log = dir.string() + "_strace";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(01777));
+  std::ofstream(precious) << "precious\n";
+  std::ofstream(dir / "other.wav") << "other\n";
+  const auto plant = [&](const fs::path& to) {
+    fs::create_symlink(to, shared / "new");
+    ASSERT_EQ(lchown((shared / "new").c_str(), kNobody, kNobody), 0);
+    fs::rename(shared / "new", planted);
+  };
+  plant(precious);
+  fs::create_symlink(planted, dir / "mine.wav");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                 "detect_leaks=0"};
+  through = {"/usr/bin/strace",
+             "-f",
+             "-o",
+             log.string(),
+             "-P",
+             planted.string(),
+             "-e",
+             "trace=newfstatat,stat,lstat",
+             "-e",
+             "inject=newfstatat,stat:delay_enter=1000000"};
+  const pid_t pid = start({"render", (dir / "in.wav").string(), (dir / "mine.wav").string()});
+  const std::string looked = '"' + planted.string() + "\", ";
+  bool swapped = false;
+  for (int waited = 0; waited < 3000 && !swapped; ++waited) {
+    const std::string trace = slurp(log);
+    const auto at = trace.find(looked);
+    if (at != std::string::npos && trace.find(") =", at) == std::string::npos) {
+      plant(dir / "other.wav");
+      swapped = true;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const Outcome r = finish(pid);
+  const bool traced = slurp(log).find("+++ exited") != std::string::npos;
+  fs::remove(log);
+  if (!traced) GTEST_SKIP() << "strace cannot trace here: " << r.err;
+  EXPECT_EQ(r.status, 1) << (swapped ? "swapped: " : "") << r.err;
+  EXPECT_NE(r.err.find("another user's symbolic link"), std::string::npos) << r.err;
+  EXPECT_TRUE(slurp(precious) == "precious\n");
+  EXPECT_EQ(slurp(dir / "other.wav"), "other\n");
+}
+
 TEST_F(Auhost, ANameThatChangesDuringTheRenderIsNeitherFollowedNorReplaced) {
   // Another user plants a link at the output's name while root renders: in
   // a sticky folder where the output is new, and in an open folder in place
