@@ -182,7 +182,7 @@ int feed(int fd, std::string start, const std::string& name,
       std::vector<char> buffer(std::size_t{1} << 16);
       for (;;) {
         const ssize_t n = readWaiting(from, buffer.data(), buffer.size());
-        if (n < 0) state->fail(std::strerror(errno));
+        if (n < 0) state->fail(errno);
         if (n <= 0 || !writeAll(to, buffer.data(), static_cast<std::size_t>(n))) return;
       }
     }).detach();
@@ -197,13 +197,8 @@ int feed(int fd, std::string start, const std::string& name,
 }  // namespace
 
 std::string PipeFeed::error() const {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
-}
-
-void PipeFeed::fail(std::string why) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  error_ = std::move(why);
+  const int error = error_.load(std::memory_order_acquire);
+  return error == 0 ? std::string() : std::strerror(error);
 }
 
 PipedInput readPiped(int fd, const std::string& name) {

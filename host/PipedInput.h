@@ -9,8 +9,8 @@
 // read from there.
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "host/InputHeader.h"
@@ -32,12 +32,11 @@ class PipeFeed {
   // [any thread] The system's reason the stream failed to read, once it has
   // (the pipe then ends); "" until then, and for good when it did not.
   std::string error() const;
-  // [feeding thread] Keeps the reason.
-  void fail(std::string why);
+  // [feeding thread] Keeps the reason, an errno value, before the pipe ends.
+  void fail(int error) { error_.store(error, std::memory_order_release); }
 
  private:
-  mutable std::mutex mutex_;
-  std::string error_;  // written by the feeding thread, read by any, under mutex_
+  std::atomic<int> error_{0};  // written by the feeding thread, read by any
 };
 
 struct PipedInput {
