@@ -11,12 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "host/FrameRing.h"
+#include "host/InputHeader.h"
 #include "host/PipedInput.h"
 #include "host/ShownName.h"
 #include "host/StandardDescriptors.h"
@@ -27,39 +29,22 @@ namespace auhost {
 namespace {
 
 // An input as opened: libsndfile's handle, the length its header states
-// (-1: none), and for a regular file a descriptor of its own and its size
-// then, to tell later whether it shrank.
+// (-1: none), for a file a descriptor of its own and its size then, to tell
+// later whether it shrank, and for a pipe auhost fills the thread that does.
+// A FLAC's descriptor shares its offset with libsndfile's, to tell where the
+// decoder is.
 struct Input {
   SNDFILE* file = nullptr;
   SF_INFO info{};
   sf_count_t stated = -1;
   int fd = -1;
   off_t bytes = 0;
+  std::shared_ptr<const PipeFeed> feed;
 };
 
 void closeInput(const Input& input) {
   if (input.file) sf_close(input.file);
   if (input.fd >= 0) ::close(input.fd);
-}
-
-// What libsndfile noted while reading the header (and since).
-std::string libraryLog(SNDFILE* file) {
-  std::string log(16384, '\0');
-  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
-  log.resize(std::strlen(log.c_str()));
-  return log;
-}
-
-// The number after `key` at the start of a line of the log, or nullopt.
-std::optional<sf_count_t> logged(const std::string& log, const std::string& key) {
-  const std::size_t at = log.find("\n" + key);
-  if (at == std::string::npos) return std::nullopt;
-  const char* from = log.c_str() + at + 1 + key.size();
-  char* end = nullptr;
-  errno = 0;
-  const long long value = std::strtoll(from, &end, 10);
-  if (end == from || errno != 0) return std::nullopt;
-  return value;
 }
 
 // Bytes a frame takes in the file, for the codecs whose frames are all
@@ -93,55 +78,51 @@ sf_count_t bytesPerFrame(const SF_INFO& info) {
 }
 
 // Whether a size field holds what a writer that does not know the length
-// puts there: its 32-bit maximum, signed or not, or a round figure just
-// below it (sox writes 0x7ffff000 bytes for a WAV, 0x7f000000 for an AIFF,
-// less a part of a frame where frames do not divide it).
-bool isPlaceholder(sf_count_t bytes) {
-  constexpr sf_count_t kMargin = sf_count_t{1} << 25;
-  return bytes < 0 || (bytes >= 0x80000000 - kMargin && bytes <= 0x80000000) ||
-         (bytes >= 0x100000000 - kMargin && bytes <= 0x100000000);
+// puts there rather than a size: 0 (never filled in, though sound follows),
+// in a 32-bit field its maximum, signed or not, or a round figure just below
+// it (sox writes 0x7ffff000 bytes for a WAV, 0x7f000000 for an AIFF, less a
+// part of a frame where frames do not divide it); in a 64-bit field -1, or
+// anything from 2^48 (256 TiB) on, which no input holds.
+bool isPlaceholder(uint64_t value, int bits) {
+  if (value == 0) return true;
+  if (bits > 32) return value >= uint64_t{1} << 48;
+  constexpr uint64_t kMargin = uint64_t{1} << 25;
+  return (value >= 0x80000000 - kMargin && value <= 0x80000000) ||
+         (value >= 0x100000000 - kMargin && value <= 0x100000000);
 }
 
-// The length the header states, or -1 where it states none. libsndfile
-// lowers its frame count to what a file holds; the header's own figure is in
-// its log, in bytes of data or in frames. Not for an MPEG stream, whose
-// decoder estimates the length, nor for a size left at a placeholder
-// ("length unknown"): a regular file's length is then taken from its size,
-// and a pipe's is not known. libsndfile's own placeholders for an unknown
-// length are far beyond any real file.
-sf_count_t statedFrames(SNDFILE* file, const SF_INFO& info) {
+// The length the header states, or -1 where it states none. For the
+// containers whose header auhost reads (InputHeader.h), in a codec whose
+// frames all take the same bytes (or FLAC), the figure is the header's own;
+// a placeholder, or a field cut off, states no length: a regular file's
+// length is then what libsndfile counts in it, a pipe's is not known. For
+// other codecs and containers, what libsndfile counts, which for a pipe may
+// come from a placeholder (0xFFFFFFFF bytes over a block's frames) or be one
+// of its own, far beyond any real input. Never for an MPEG stream, whose
+// decoder estimates the length.
+sf_count_t statedFrames(const SF_INFO& info, const InputHeader& header) {
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return -1;
-  const std::string log = libraryLog(file);
+  constexpr sf_count_t kBeyondAnyInput = sf_count_t{1} << 48;
+  const bool sane = info.frames >= 0 && info.frames < kBeyondAnyInput;
   const sf_count_t frameBytes = bytesPerFrame(info);
-  std::optional<sf_count_t> bytes, frames;
-  switch (info.format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-    case SF_FORMAT_WAVEX:
-      bytes = logged(log, "data : ");
-      break;
-    case SF_FORMAT_RF64:
-      bytes = logged(log, "  Data size : ");
-      break;
-    case SF_FORMAT_AU:
-      bytes = logged(log, "  Data Size   : ");
-      break;
-    case SF_FORMAT_W64:
-      // The chunk's size counts its 24-byte header.
-      if (const auto chunk = logged(log, "data : "); chunk && *chunk >= 24) bytes = *chunk - 24;
-      break;
-    case SF_FORMAT_AIFF:
-      frames = logged(log, "  Frames      : ");
-      break;
-    default:
-      break;
+  const StatedLength& stated = header.stated;
+  if (header.known && (header.flac || frameBytes > 0)) {
+    std::optional<uint64_t> frames;
+    if (stated.unit == StatedLength::Unit::bytes && frameBytes > 0 &&
+        !isPlaceholder(stated.value, stated.bits))
+      frames = stated.value / static_cast<uint64_t>(frameBytes);
+    // AIFF's frame count is judged as the bytes it comes to as well.
+    if (stated.unit == StatedLength::Unit::frames && !isPlaceholder(stated.value, stated.bits) &&
+        (stated.bits > 32 ||
+         !isPlaceholder(stated.value * static_cast<uint64_t>(frameBytes), stated.bits)))
+      frames = stated.value;
+    if (frames && *frames < static_cast<uint64_t>(kBeyondAnyInput)) {
+      const auto figure = static_cast<sf_count_t>(*frames);
+      return info.seekable ? std::max(info.frames, figure) : figure;
+    }
+    return info.seekable && sane ? info.frames : -1;
   }
-  if (frames && frameBytes > 0) bytes = *frames * frameBytes;
-  if (bytes && frameBytes > 0) {
-    if (isPlaceholder(*bytes)) return info.seekable ? info.frames : -1;
-    // A pipe's count may be libsndfile's own placeholder (W64).
-    return info.seekable ? std::max(info.frames, *bytes / frameBytes) : *bytes / frameBytes;
-  }
-  if (info.frames < 0 || info.frames >= sf_count_t{1} << 48) return -1;
+  if (!sane) return -1;
   if (info.seekable) return info.frames;
   constexpr sf_count_t kLargest32 = 0xFFFFFFFF;
   for (sf_count_t size = 1; size <= 64; ++size)
@@ -156,16 +137,6 @@ uint64_t lengthForProgress(const Input& input) {
   if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && input.stated < 0) return 0;
   const sf_count_t frames = info.seekable || input.stated < 0 ? info.frames : input.stated;
   return static_cast<uint64_t>(std::max<sf_count_t>(frames, 0));
-}
-
-// Whether a FLAC read error is the end of the data: the decoder losing sync
-// on a last frame cut short, and then finding the stream over.
-bool dataEndedInError(SNDFILE* file) {
-  std::string log = libraryLog(file);
-  while (!log.empty() && log.back() == '\n') log.pop_back();
-  static constexpr std::string_view kOver =
-      "\nFLAC__stream_decoder_get_state returned FLAC__STREAM_DECODER_END_OF_STREAM";
-  return log.ends_with(kOver);
 }
 
 class FileReader final : public RingReader {
@@ -183,12 +154,13 @@ class FileReader final : public RingReader {
         chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loopFrom_(loopFrom),
         stated_(input.stated),
-        estimate_(chatters_ ? input.info.frames : -1) {
+        estimate_(chatters_ ? input.info.frames : -1),
+        feed_(input.feed) {
     // A file at rest that holds less than its header states is known short
     // from the start.
     if (input.info.seekable && input.info.frames < stated_) holdsLess(input.info.frames);
   }
-  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0}); }
+  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0, {}}); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -207,18 +179,25 @@ class FileReader final : public RingReader {
       const sf_count_t got = sf_readf_float(file_, to + done * channels_, want);
       muted.reset();
       const sf_count_t read = std::max<sf_count_t>(got, 0);
-      if ((got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR)) &&
-          !endsInError(pass_ + read)) {
+      const bool failed = got < 0 || (got < want && sf_error(file_) != SF_ERR_NO_ERROR);
+      // The reason is taken at once: whatever asks libsndfile next clears it.
+      const std::string reason = failed ? libraryReason(file_) : std::string();
+      if (failed && !endsInError(pass_ + read)) {
         // A decoder that meets the cut in a file that shrank fails with a
         // reason of its own; it is told as the end it is.
-        *error = shrinkage().empty() ? "cannot read " + path_ + ": " + libraryReason(file_)
-                                     : endedAfter(pass_ + read);
+        *error =
+            shrinkage().empty() ? "cannot read " + path_ + ": " + reason : endedAfter(pass_ + read);
         return done + static_cast<std::size_t>(read);
       }
       done += static_cast<std::size_t>(read);
       pass_ += read;
       if (read == want) return done;
-      // The end of a pass.
+      // The end of a pass; for a pipe auhost fills, the end of the stream
+      // unless reading it failed.
+      if (const std::string why = feed_ ? feed_->error() : std::string(); !why.empty()) {
+        *error = "cannot read " + path_ + ": " + why;
+        return done;
+      }
       if (std::string early = endedEarly(); !early.empty()) {
         *error = std::move(early);
         return done;
@@ -250,13 +229,25 @@ class FileReader final : public RingReader {
   }
 
   // Whether a read error met after `frames` frames of the pass is the end of
-  // a file that did not change: a FLAC whose last frame is cut short, met
-  // again at the same place on a later pass.
+  // a FLAC that did not change: bytes after its last frame (padding, a tag),
+  // met once every frame its STREAMINFO states has been read; or a last frame
+  // cut short, met with the decoder at the file's end, and again at the same
+  // place on a later pass.
   bool endsInError(sf_count_t frames) {
-    if (!shrinkage().empty()) return false;
+    if (!flac_ || !shrinkage().empty()) return false;
+    if (stated_ >= 0 && frames >= stated_) return true;
     if (firstPass_ >= 0 && endedInError_) return frames == firstPass_;
-    endedInError_ = flac_ && dataEndedInError(file_);
+    endedInError_ = decoderAtEnd();
     return endedInError_;
+  }
+
+  // Whether libsndfile has read the file to its end: its descriptor shares
+  // its offset with fd_.
+  bool decoderAtEnd() const {
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    return at >= 0 && at >= status.st_size;
   }
 
   // Notes, once, that the input holds `frames` frames, fewer than its header
@@ -293,7 +284,7 @@ class FileReader final : public RingReader {
   }
 
   SNDFILE* file_;
-  int fd_;  // the same file, for its size; -1 for a pipe
+  int fd_;  // the same file, for its size (a FLAC's shares libsndfile's offset); -1 for a pipe
   off_t bytesAtOpen_;
   int channels_;
   std::string path_;
@@ -307,6 +298,8 @@ class FileReader final : public RingReader {
   bool endedInError_ = false;  // the first pass ended in a read error at the data's end
   std::string note_;           // written once, before noted_ is set
   std::atomic<bool> noted_{false};
+  // The thread that fills the pipe libsndfile reads, if auhost feeds it one.
+  std::shared_ptr<const PipeFeed> feed_;
 };
 
 // A file read ahead into a ring on a thread of its own, in large pieces
@@ -383,9 +376,10 @@ Input openInput(const std::string& given) {
   const std::string name = shownName(given);
   const std::string path = given == "-" ? "/dev/stdin" : given;
   // The system's reason when the file cannot be opened at all. A regular
-  // file's descriptor stays open beside libsndfile's, to tell later whether
-  // the file shrank. A pipe is handed to libsndfile only in a format it reads
-  // from one whole; in others it is kept in a temporary file first.
+  // file's descriptor stays open beside libsndfile's, to read its header and
+  // tell later whether the file shrank. Standard input that is no regular
+  // file (a pipe, a socket, a terminal), and a FIFO or socket by name, is a
+  // stream auhost reads itself (PipedInput.h).
   const bool standardInput = given == "-";
   // Closed at start, it holds /dev/null now, which must not pass for an input.
   if (standardInput && closedAtStart(STDIN_FILENO))
@@ -396,31 +390,46 @@ Input openInput(const std::string& given) {
   if (S_ISDIR(status.st_mode))
     throw std::runtime_error("cannot read " + name + ": " + std::strerror(EISDIR));
   Input input;
-  const bool piped = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  int pipe = -1;
+  const bool piped = standardInput ? !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)
+                                   : S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+  int stream = -1;
   if (S_ISREG(status.st_mode) || piped) {
-    // Standard input's pipe is taken as it is: opened anew, a FIFO would
-    // wait for a writer of its own.
+    // Standard input's stream is taken as it is: opened anew, a FIFO would
+    // wait for a writer of its own, and a socket cannot be.
     const int fd = standardInput && piped ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
                                           : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
-    (piped ? pipe : input.fd) = fd;
-  }
-  bool regular = S_ISREG(status.st_mode);
-  if (piped) {
-    pipe = streamablePipe(pipe, name);
-    struct stat opened {};
-    regular = ::fstat(pipe, &opened) == 0 && S_ISREG(opened.st_mode);
+    (piped ? stream : input.fd) = fd;
   }
   const auto fail = [&input](const std::string& why) {
     closeInput(input);
     throw std::runtime_error(why);
   };
+  InputHeader header;
+  bool regular = S_ISREG(status.st_mode);
+  int sndfileFd = -1;  // a descriptor for libsndfile to read, instead of the path
+  if (piped) {
+    PipedInput taken = readPiped(stream, name);
+    header = taken.header;
+    regular = taken.kept;
+    input.feed = std::move(taken.feed);
+    sndfileFd = taken.fd;
+    // A temporary file's descriptor, sharing libsndfile's offset.
+    if (taken.kept) input.fd = ::fcntl(taken.fd, F_DUPFD_CLOEXEC, 0);
+  } else if (input.fd >= 0) {
+    header = readFileHeader(input.fd);
+    // A FLAC is read through a descriptor that shares this one's offset, to
+    // tell where its decoder is.
+    if (header.flac) {
+      sndfileFd = ::fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
+      if (sndfileFd < 0) fail("cannot read " + name + ": " + std::strerror(errno));
+    }
+  }
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
     const StderrMuted muted;
-    input.file = piped ? sf_open_fd(pipe, SFM_READ, &input.info, SF_TRUE)
-                       : sf_open(path.c_str(), SFM_READ, &input.info);
+    input.file = sndfileFd >= 0 ? sf_open_fd(sndfileFd, SFM_READ, &input.info, SF_TRUE)
+                                : sf_open(path.c_str(), SFM_READ, &input.info);
   }
   if (!input.file) {
     // libsndfile says a file it cannot decode "does not exist or is not a
@@ -439,7 +448,7 @@ Input openInput(const std::string& given) {
     fail(name + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
   if (struct stat now{}; input.fd >= 0 && ::fstat(input.fd, &now) == 0) input.bytes = now.st_size;
-  input.stated = statedFrames(input.file, info);
+  input.stated = statedFrames(info, header);
   return input;
 }
 

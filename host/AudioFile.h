@@ -40,8 +40,10 @@ inline constexpr int kMaxSampleRate = 768000;
 // file states or estimates (MPEG): the error says after how many frames. An
 // input that did not change and holds less than its header states (a pipe
 // whose writer stopped early, a file cut short at rest, a FLAC whose last
-// frame is cut) gives what it holds, and its note() says so. A size field
-// left at a placeholder ("length unknown") states no length.
+// frame is cut) gives what it holds, and its note() says so. The length a
+// header states is read from its own bytes (InputHeader.h); a size field left
+// at a placeholder ("length unknown") states no length. Bytes after a FLAC's
+// last frame end it once every frame its STREAMINFO states has been read.
 std::unique_ptr<Source> openFileSource(const std::string& path);
 
 // A few seconds of a plucked chord, made in code.

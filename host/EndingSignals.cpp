@@ -20,9 +20,6 @@ int pendingFolder = -1;
 std::atomic<bool> hasPendingPath{false};  // lock-free: safe in a handler
 std::array<struct sigaction, NSIG> previousActions{};
 std::array<bool, NSIG> actionTaken{};  // the action of this signal is ours
-// SIGXFSZ, while ignored for a file being written, and its action before.
-bool fileSizeSignalIgnored = false;
-struct sigaction fileSizeAction {};
 
 extern "C" void removePendingAndEnd(int signal) {
   // The action stays this handler until the file is gone: a second signal
@@ -104,20 +101,18 @@ void registerPending(int folderFd, const std::string& name) {
   }
 }
 
-void ignoreFileSizeSignal() {
-  if (fileSizeSignalIgnored) return;
+FileSizeSignalIgnored::FileSizeSignalIgnored() {
+  if (::sigaction(SIGXFSZ, nullptr, &previous_) != 0 || previous_.sa_handler != SIG_DFL ||
+      (previous_.sa_flags & SA_SIGINFO))
+    return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  fileSizeSignalIgnored = sigaction(SIGXFSZ, nullptr, &fileSizeAction) == 0 &&
-                          !(fileSizeAction.sa_flags & SA_SIGINFO) &&
-                          fileSizeAction.sa_handler == SIG_DFL &&
-                          sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  taken_ = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
 }
 
-void restoreFileSizeSignal() {
-  if (fileSizeSignalIgnored) sigaction(SIGXFSZ, &fileSizeAction, nullptr);
-  fileSizeSignalIgnored = false;
+FileSizeSignalIgnored::~FileSizeSignalIgnored() {
+  if (taken_) ::sigaction(SIGXFSZ, &previous_, nullptr);
 }
 
 void unregisterPending() {

@@ -41,10 +41,19 @@ void registerPending(int folderFd, const std::string& name);
 // Call with the ending signals blocked. Gives the signals back their actions.
 void unregisterPending();
 
-// [main thread] While a file is written: SIGXFSZ, where it has its default
-// action, is ignored, so that a write past the file-size limit fails with
-// EFBIG instead of ending the process; restoreFileSizeSignal() gives it back.
-void ignoreFileSizeSignal();
-void restoreFileSizeSignal();
+// [main thread] SIGXFSZ ignored for its lifetime, if it had its default
+// action, while a file is written: a write past the file-size limit then
+// fails with EFBIG instead of ending auhost.
+class FileSizeSignalIgnored {
+ public:
+  FileSizeSignalIgnored();
+  ~FileSizeSignalIgnored();
+  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+  bool taken_ = false;
+};
 
 }  // namespace auhost

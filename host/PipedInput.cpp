@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "host/EndingSignals.h"
 
 namespace auhost {
 namespace {
@@ -33,49 +36,62 @@ class Descriptor {
   int fd_;
 };
 
-// Enough bytes to tell the formats libsndfile streams apart.
-constexpr std::size_t kSniffed = 12;
-
-// The first `bytes` bytes the pipe holds (fewer if it ends sooner), copied
-// with tee(2), which leaves them in the pipe for whoever reads it; *ok is
-// false when `fd` is no pipe tee can copy from.
-std::string peek(int fd, std::size_t bytes, bool* ok) {
-  int copy[2];
-  *ok = ::pipe2(copy, O_CLOEXEC) == 0;
-  if (!*ok) return {};
-  const Descriptor from(copy[0]), to(copy[1]);
-  std::string first;
+// read(2) that waits for data when the descriptor is set not to (O_NONBLOCK,
+// which a program sharing the pipe may have left on it): never fails with
+// EAGAIN.
+ssize_t readWaiting(int fd, void* to, std::size_t size) {
   for (;;) {
-    const ssize_t n = ::tee(fd, to.get(), bytes, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *ok = false;
-      return {};
-    }
-    first.assign(static_cast<std::size_t>(n), '\0');
-    for (std::size_t got = 0; got < first.size();) {
-      const ssize_t r = ::read(from.get(), first.data() + got, first.size() - got);
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    if (first.size() >= bytes || n == 0) return first;
-    // Part of the start is there: wait for the rest unless the writer is gone.
-    pollfd status{fd, POLLIN, 0};
-    if (::poll(&status, 1, 0) > 0 && (status.revents & POLLHUP)) return first;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const ssize_t n = ::read(fd, to, size);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
   }
 }
 
-// Whether libsndfile reads a stream that begins with `first` from a pipe
-// whole: WAV (RIFF or RIFX), AIFF, AU, W64 and Ogg.
-bool streams(std::string_view first) {
-  const auto at = [&first](std::size_t offset, std::string_view magic) {
-    return first.size() >= offset + magic.size() && first.substr(offset, magic.size()) == magic;
-  };
-  return ((at(0, "RIFF") || at(0, "RIFX")) && at(8, "WAVE")) ||
-         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, ".snd") || at(0, "dns.") ||
-         at(0, "riff") || at(0, "OggS");
+// Writes all of `size` bytes; false with errno set when it cannot.
+bool writeAll(int fd, const char* from, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, from + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
+
+// The start of a stream, read as far as its header is looked at, up to
+// kMaxHeaderBytes.
+class Start {
+ public:
+  explicit Start(int fd) : fd_(fd) {}
+  std::size_t copy(uint64_t offset, std::size_t size, unsigned char* to) {
+    const uint64_t end = std::min<uint64_t>(offset + size, kMaxHeaderBytes);
+    while (!ended_ && bytes_.size() < end) {
+      char buffer[1 << 16];
+      const ssize_t n = readWaiting(fd_, buffer, sizeof buffer);
+      if (n <= 0) {
+        error_ = n < 0 ? errno : 0;
+        ended_ = true;
+        break;
+      }
+      bytes_.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (offset >= std::min<uint64_t>(bytes_.size(), end)) return 0;
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(end, bytes_.size()) - offset);
+    std::memcpy(to, bytes_.data() + offset, n);
+    return n;
+  }
+  int error() const { return error_; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  int fd_;
+  std::string bytes_;
+  bool ended_ = false;
+  int error_ = 0;  // the system's reason it could not be read
+};
 
 // An unlinked temporary file in $TMPDIR or /tmp, open for reading and writing.
 int temporaryFile(std::string* folder) {
@@ -90,8 +106,9 @@ int temporaryFile(std::string* folder) {
   return fd;
 }
 
-// Copies all the pipe gives into a temporary file; answers it, at its start.
-int spool(int fd, const std::string& name) {
+// Copies `start` and then all the stream gives into a temporary file;
+// answers it, at its start.
+int spool(int fd, const std::string& start, const std::string& name) {
   std::string folder;
   Descriptor out(temporaryFile(&folder));
   const auto fail = [&](int error) {
@@ -99,39 +116,86 @@ int spool(int fd, const std::string& name) {
                              folder + " (" + std::strerror(error) + ")");
   };
   if (out.get() < 0) fail(errno);
-  std::vector<char> buffer(std::size_t{1} << 16);
+  const FileSizeSignalIgnored fileSize;
   uint64_t total = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
-    if (n == 0) break;
-    total += static_cast<uint64_t>(n);
+  const auto keep = [&](const char* bytes, std::size_t size) {
+    total += size;
     if (total > kMaxSpooledBytes)
       throw std::runtime_error(name + " is longer than " + std::to_string(kMaxSpooledBytes) +
                                " bytes, the most auhost keeps in a temporary file of a stream " +
                                "that libsndfile cannot read from a pipe");
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w =
-          ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) fail(errno);
-      done += w;
-    }
+    if (!writeAll(out.get(), bytes, size)) fail(errno);
+  };
+  keep(start.data(), start.size());
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = readWaiting(fd, buffer.data(), buffer.size());
+    if (n < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+    if (n == 0) break;
+    keep(buffer.data(), static_cast<std::size_t>(n));
   }
   if (::lseek(out.get(), 0, SEEK_SET) != 0) fail(errno);
   return out.release();
 }
 
+// A pipe that a thread of its own fills with `start` and then all the
+// stream `fd` gives, until it ends or libsndfile closes the pipe's other end;
+// answers that end, to read.
+int feed(int fd, std::string start, const std::string& name,
+         const std::shared_ptr<PipeFeed>& state) {
+  Descriptor source(fd);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
+  Descriptor in(ends[0]), out(ends[1]);
+  try {
+    // The thread keeps the ending signals blocked, so they reach the main
+    // thread; SIGPIPE among them, so a reader gone shows as EPIPE.
+    const EndingSignalsBlocked blocked;
+    std::thread([state, from = source.get(), to = out.get(), start = std::move(start)] {
+      const Descriptor closesFrom(from), closesTo(to);
+      if (!writeAll(to, start.data(), start.size())) return;
+      std::vector<char> buffer(std::size_t{1} << 16);
+      for (;;) {
+        const ssize_t n = readWaiting(from, buffer.data(), buffer.size());
+        if (n < 0) state->fail(errno);
+        if (n <= 0 || !writeAll(to, buffer.data(), static_cast<std::size_t>(n))) return;
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    throw std::runtime_error("cannot read " + name + ": " + e.what());
+  }
+  source.release();
+  out.release();
+  return in.release();
+}
+
 }  // namespace
 
-int streamablePipe(int fd, const std::string& name) {
-  Descriptor pipe(fd);
-  bool isPipe = false;
-  const std::string first = peek(pipe.get(), kSniffed, &isPipe);
-  // A socket or device tee cannot copy from is left to libsndfile as it is.
-  if (!isPipe || streams(first)) return pipe.release();
-  return spool(pipe.get(), name);
+std::string PipeFeed::error() const {
+  const int error = error_.load(std::memory_order_acquire);
+  return error == 0 ? std::string() : std::strerror(error);
+}
+
+PipedInput readPiped(int fd, const std::string& name) {
+  Descriptor stream(fd);
+  Start start(stream.get());
+  PipedInput piped;
+  piped.header = readInputHeader([&start](uint64_t offset, std::size_t size, unsigned char* to) {
+    return start.copy(offset, size, to);
+  });
+  if (start.error() != 0)
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(start.error()));
+  if (piped.header.streams) {
+    auto state = std::make_shared<PipeFeed>();
+    piped.fd = feed(stream.release(), start.take(), name, state);
+    piped.feed = std::move(state);
+    return piped;
+  }
+  piped.fd = spool(stream.get(), start.take(), name);
+  piped.kept = true;
+  piped.header = readFileHeader(piped.fd);
+  return piped;
 }
 
 }  // namespace auhost

@@ -256,7 +256,7 @@ void ReplacedFile::checkFolderAttributes() const {
 ReplacedFile::~ReplacedFile() {
   if (fd_ >= 0) ::close(fd_);
   restorePipeSignal();
-  if (fileSizeSignalIgnored_) restoreFileSizeSignal();
+  fileSizeSignal_.reset();
   if (!tempName_.empty()) {
     const EndingSignalsBlocked blocked;
     if (!committed_) ::unlinkat(folderFd_, tempName_.c_str(), 0);
@@ -281,8 +281,7 @@ void ReplacedFile::restorePipeSignal() {
 }
 
 void ReplacedFile::open() {
-  fileSizeSignalIgnored_ = true;
-  ignoreFileSizeSignal();
+  fileSizeSignal_.emplace();
   if (inPlace_) {
     if (pipe_) {
       // A reader that goes away makes every write fail with EPIPE, reported

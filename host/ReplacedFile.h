@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "host/EndingSignals.h"
 
 namespace auhost {
 
@@ -101,7 +104,7 @@ class ReplacedFile {
   bool committed_ = false;
   // SIGPIPE, ignored while a FIFO is written, and its action before.
   bool pipeSignalIgnored_ = false;
-  bool fileSizeSignalIgnored_ = false;  // SIGXFSZ, while the file is written
+  std::optional<FileSizeSignalIgnored> fileSizeSignal_;  // while the file is written
   struct sigaction pipeAction_ {};
 };
 

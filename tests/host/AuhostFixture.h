@@ -239,6 +239,7 @@ struct Auhost : ::testing::Test {
     for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
     if (!stdinFrom.empty())
       posix_spawn_file_actions_addopen(&actions, 0, stdinFrom.c_str(), O_RDONLY, 0);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
     if (!workIn.empty()) posix_spawn_file_actions_addchdir_np(&actions, workIn.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -323,6 +324,7 @@ struct Auhost : ::testing::Test {
   // Descriptors the started programs begin with closed.
   std::vector<int> closed;
   fs::path stdinFrom;  // what the started programs read on standard input, when set
+  int stdinFd = -1;    // or a descriptor they read as standard input (a pipe's, a socket's)
   fs::path workIn;     // the folder they start in, when not this one
 };
 
