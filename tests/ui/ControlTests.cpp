@@ -236,6 +236,26 @@ std::shared_ptr<ui::TextField> tempoLikeField(const std::string& text,
   return field;
 }
 
+// A left-aligned tempo-like field, first responder in a root view, with
+// `text` typed into it; at(i) is the point of the boundary before character i.
+struct TypedField {
+  explicit TypedField(const std::string& text)
+      : root(ui::View::make({0, 0, 200, 40})),
+        field(tempoLikeField("", ui::TextAlignment::left)),
+        events(root) {
+    root->addSubview(field);
+    EXPECT_TRUE(events.makeFirstResponder(field.get()));
+    events.typeText(text);
+  }
+  gfx::Point at(std::size_t i) const {
+    const double advance = field->effectiveFont()->sizeOfString("0").width;
+    return {field->textRect().minX() + static_cast<double>(i) * advance, 10};
+  }
+  std::shared_ptr<ui::View> root;
+  std::shared_ptr<ui::TextField> field;
+  ui::EventInjector events;
+};
+
 // The pixels in which two shots differ, leaving out the columns that the
 // points from x0 to x1 cover.
 int differingPixels(const gfx::Bitmap& a, const gfx::Bitmap& b, double x0, double x1) {
@@ -356,15 +376,10 @@ TEST(TextField, TheEndOfADragUnderThePointerIsTheCaret) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto root = ui::View::make({0, 0, 200, 40});
-    auto field = tempoLikeField("", ui::TextAlignment::left);
-    root->addSubview(field);
-    ui::EventInjector events(root);
-    ASSERT_TRUE(events.makeFirstResponder(field.get()));
-    events.typeText("98765");
-    const double advance = field->effectiveFont()->sizeOfString("0").width;
-    auto at = [&](std::size_t i) { return gfx::Point{field->textRect().minX() + i * advance, 10}; };
-    events.drag(*field, at(c.from), at(c.to));
+    TypedField typed("98765");
+    const auto& field = typed.field;
+    auto& events = typed.events;
+    events.drag(*field, typed.at(c.from), typed.at(c.to));
     const ui::FieldEditor& editor = *field->currentEditor();
     EXPECT_EQ(editor.selectedRange(),
               (ui::FieldEditor::Range{std::min(c.from, c.to),
@@ -433,17 +448,11 @@ TEST(TextField, ShiftClickExtendsTheSelectionAndADoubleClickSelectsAllThroughATr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto root = ui::View::make({0, 0, 200, 40});
-    auto field = tempoLikeField("", ui::TextAlignment::left);
-    root->addSubview(field);
-    ui::EventInjector events(root);
-    ASSERT_TRUE(events.makeFirstResponder(field.get()));
-    events.typeText("29876");
+    TypedField typed("29876");
+    const auto& field = typed.field;
+    auto& events = typed.events;
     for (K key : c.keys) events.keyDown(key);
-    const double advance = field->effectiveFont()->sizeOfString("0").width;
-    c.press(events, *field, [&](std::size_t i) {
-      return gfx::Point{field->textRect().minX() + i * advance, 10};
-    });
+    c.press(events, *field, [&](std::size_t i) { return typed.at(i); });
     EXPECT_EQ(field->currentEditor()->caretLocation(), c.caret);
     events.typeText("4");
     EXPECT_EQ(field->stringValue(), c.result);
