@@ -91,11 +91,9 @@ EditorOptions parseEditorArgs(const Args& args) {
   bool options = true;  // until "--", which ends them
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!options || a == "--") {
-      if (options) {
-        options = false;
-        continue;
-      }
+    if (options && a == "--") {
+      options = false;
+    } else if (!options || a.size() < 2 || a[0] != '-') {
       if (o.input) throw UsageError("editor takes at most one INPUT");
       o.input = a;
     } else if (o.unit.take(args, i)) {
@@ -111,12 +109,8 @@ EditorOptions parseEditorArgs(const Args& args) {
       if (!v || *v < 0.25 || *v > 8)
         throw UsageError("--scale takes a number from 0.25 to 8, got " + quotedArgument(text));
       o.scale = *v;
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError("unknown option " + shownName(a));
-    } else if (!o.input) {
-      o.input = a;
     } else {
-      throw UsageError("editor takes at most one INPUT");
+      throw UsageError("unknown option " + shownName(a));
     }
   }
   if (o.png && o.input) throw UsageError("--png plays nothing: it takes no INPUT");

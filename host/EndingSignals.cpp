@@ -41,6 +41,15 @@ extern "C" void removePendingAndEnd(int signal) {
   ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
 }
 
+// Every signal isEndingSignal() names.
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s = 1; s < NSIG; ++s)
+    if (isEndingSignal(s)) sigaddset(&set, s);
+  return set;
+}
+
 }  // namespace
 
 bool isEndingSignal(int s) {
@@ -71,10 +80,7 @@ bool isEndingSignal(int s) {
 }
 
 EndingSignalsBlocked::EndingSignalsBlocked() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s = 1; s < NSIG; ++s)
-    if (isEndingSignal(s)) sigaddset(&set, s);
+  const sigset_t set = endingSignals();
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
@@ -93,26 +99,24 @@ void registerPending(int folderFd, const std::string& name) {
     if ((previousActions[s].sa_flags & SA_SIGINFO) || previousActions[s].sa_handler != SIG_DFL)
       continue;
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = endingSignals();
     action.sa_handler = removePendingAndEnd;
-    for (int other = 1; other < NSIG; ++other)
-      if (isEndingSignal(other)) sigaddset(&action.sa_mask, other);
     actionTaken[s] = sigaction(s, &action, nullptr) == 0;
   }
 }
 
-FileSizeSignalIgnored::FileSizeSignalIgnored() {
-  if (::sigaction(SIGXFSZ, nullptr, &previous_) != 0 || previous_.sa_handler != SIG_DFL ||
+SignalIgnored::SignalIgnored(int s) : signal_(s) {
+  if (::sigaction(signal_, nullptr, &previous_) != 0 || previous_.sa_handler != SIG_DFL ||
       (previous_.sa_flags & SA_SIGINFO))
     return;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  taken_ = ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+  taken_ = ::sigaction(signal_, &ignore, nullptr) == 0;
 }
 
-FileSizeSignalIgnored::~FileSizeSignalIgnored() {
-  if (taken_) ::sigaction(SIGXFSZ, &previous_, nullptr);
+SignalIgnored::~SignalIgnored() {
+  if (taken_) ::sigaction(signal_, &previous_, nullptr);
 }
 
 void unregisterPending() {

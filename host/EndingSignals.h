@@ -41,17 +41,19 @@ void registerPending(int folderFd, const std::string& name);
 // Call with the ending signals blocked. Gives the signals back their actions.
 void unregisterPending();
 
-// [main thread] SIGXFSZ ignored for its lifetime, if it had its default
-// action, while a file is written: a write past the file-size limit then
-// fails with EFBIG instead of ending auhost.
-class FileSizeSignalIgnored {
+// [main thread] Signal `s` ignored for its lifetime, if it had its default
+// action, while a file is written: SIGXFSZ, so that a write past the
+// file-size limit fails with EFBIG instead of ending auhost; SIGPIPE, so that
+// a reader gone shows as EPIPE, whichever thread writes.
+class SignalIgnored {
  public:
-  FileSizeSignalIgnored();
-  ~FileSizeSignalIgnored();
-  FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-  FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+  explicit SignalIgnored(int s);
+  ~SignalIgnored();
+  SignalIgnored(const SignalIgnored&) = delete;
+  SignalIgnored& operator=(const SignalIgnored&) = delete;
 
  private:
+  int signal_;
   struct sigaction previous_ {};
   bool taken_ = false;
 };

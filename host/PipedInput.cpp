@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,26 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/Descriptor.h"
 #include "host/EndingSignals.h"
 
 namespace auhost {
 namespace {
-
-// Closes a descriptor when it goes out of scope, unless released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 // read(2) that waits for data when the descriptor is set not to (O_NONBLOCK,
 // which a program sharing the pipe may have left on it): never fails with
@@ -116,7 +100,7 @@ int spool(int fd, const std::string& start, const std::string& name) {
                              folder + " (" + std::strerror(error) + ")");
   };
   if (out.get() < 0) fail(errno);
-  const FileSizeSignalIgnored fileSize;
+  const SignalIgnored fileSize(SIGXFSZ);
   uint64_t total = 0;
   const auto keep = [&](const char* bytes, std::size_t size) {
     total += size;

@@ -52,10 +52,10 @@ RenderOptions parseRenderArgs(const Args& args) {
   bool options = true;  // until "--", which ends them
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!options) {
-      o.files.push_back(a);
-    } else if (a == "--") {
+    if (options && a == "--") {
       options = false;
+    } else if (!options || a.size() < 2 || a[0] != '-') {
+      o.files.push_back(a);
     } else if (o.unit.take(args, i)) {
       continue;
     } else if (a == "--block") {
@@ -65,10 +65,8 @@ RenderOptions parseRenderArgs(const Args& args) {
         throw UsageError("--block takes a whole number of frames from 1 to 8192, got " +
                          quotedArgument(text));
       o.settings.blockFrames = static_cast<uint32_t>(*v);
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw UsageError("unknown option " + shownName(a));
     } else {
-      o.files.push_back(a);
+      throw UsageError("unknown option " + shownName(a));
     }
   }
   o.settings.tempo = o.unit.tempo;

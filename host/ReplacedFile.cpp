@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/Descriptor.h"
 #include "host/EndingSignals.h"
 #include "host/ShownName.h"
 
@@ -119,17 +120,12 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
   // As the shell's `>` has it: no file has the empty name.
   if (path_.empty()) throw std::runtime_error(failure(ENOENT));
   resolve();
-  if (fileFd_ < 0) {
+  if (fileFd_.get() < 0) {
     checkFolderAttributes();
     return;
   }
   if (S_ISDIR(checked_.st_mode)) throw std::runtime_error(failure(EISDIR));
-  if (!S_ISREG(checked_.st_mode) || unnamed_) {
-    inPlace_ = true;
-    pipe_ = S_ISFIFO(checked_.st_mode) || S_ISSOCK(checked_.st_mode);
-    return;
-  }
-  checkMayReplace();
+  if (!inPlace()) checkMayReplace();
 }
 
 // Opens the folder the path names its file in, following links to folders on
@@ -142,11 +138,8 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
 void ReplacedFile::resolve() {
   std::string rest = path_;             // what is left to resolve, relative to `base`
   std::filesystem::path shown = path_;  // the same, for messages
-  int base = AT_FDCWD;
-  const auto fail = [&](const std::string& why) {
-    if (base >= 0) ::close(base);
-    throw std::runtime_error("cannot write " + shownName(path_) + ": " + why);
-  };
+  Descriptor base(AT_FDCWD);
+  const auto fail = [this](const std::string& why) { throw std::runtime_error(failure(why)); };
   for (int hops = 0;; ++hops) {
     if (hops > 40) fail("too many levels of symbolic links");
     const std::size_t slash = rest.rfind('/');
@@ -155,66 +148,49 @@ void ReplacedFile::resolve() {
     if (name.empty() || name == "." || name == "..") {
       // A folder's name ("out/", "."), or a file's taken for one.
       struct stat status {};
-      const int error = ::fstatat(base, rest.c_str(), &status, 0) == 0
+      const int error = ::fstatat(base.get(), rest.c_str(), &status, 0) == 0
                             ? (S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR)
                         : errno == ENOENT ? EISDIR
                                           : errno;
       fail(std::strerror(error));
     }
     // "." last, so that a link to a folder is never the last component.
-    const int folderFd = ::openat(base, (folder + ".").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int folderError = errno;
-    if (base >= 0) ::close(base);
-    base = folderFd;
-    if (folderFd < 0) fail(std::strerror(folderError));
-    const int file = ::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0 && errno != ENOENT) fail(std::strerror(errno));
+    Descriptor opened(
+        ::openat(base.get(), (folder + ".").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0) fail(std::strerror(errno));
+    base = std::move(opened);
+    Descriptor file(::openat(base.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (file.get() < 0 && errno != ENOENT) fail(std::strerror(errno));
     struct stat status {};
-    if (file >= 0 && ::fstat(file, &status) != 0) {
-      const int error = errno;
-      ::close(file);
-      fail(std::strerror(error));
-    }
-    if (file < 0 || !S_ISLNK(status.st_mode)) {
-      folderFd_ = folderFd;
+    if (file.get() >= 0 && ::fstat(file.get(), &status) != 0) fail(std::strerror(errno));
+    // The walk ends at `held` (none: a new file) in the folder `base`.
+    const auto hold = [&](Descriptor held, const struct stat& heldStatus, bool unnamed) {
+      folderFd_ = std::move(base);
       folderShown_ = folderOf(shown).string();
       name_ = name;
-      fileFd_ = file;
-      checked_ = status;
-      return;
-    }
+      fileFd_ = std::move(held);
+      checked_ = heldStatus;
+      unnamed_ = unnamed;
+    };
+    if (file.get() < 0 || !S_ISLNK(status.st_mode)) return hold(std::move(file), status, false);
     struct stat parent {};
-    if (::fstat(folderFd, &parent) == 0 && !mayFollow(parent, status)) {
-      ::close(file);
+    if (::fstat(base.get(), &parent) == 0 && !mayFollow(parent, status))
       fail((hops == 0 ? "another user's symbolic link"
                       : "it leads to another user's symbolic link " + shownName(shown.string())) +
            " in the sticky folder " + shownName(folderOf(shown).string()) +
            ", which auhost does not follow");
-    }
-    const std::string target = linkText(file);
-    const int textError = errno;
-    ::close(file);
-    if (target.empty()) fail(std::strerror(textError));
+    const std::string target = linkText(file.get());
+    if (target.empty()) fail(std::strerror(errno));
     // Only /proc has such links; elsewhere a difference is only a chain
     // changing meanwhile, which the next hops look at link by link.
     struct statfs where {};
-    const bool proc = ::fstatfs(folderFd, &where) == 0 && where.f_type == PROC_SUPER_MAGIC;
-    const int reached = proc ? ::openat(folderFd, name.c_str(), O_PATH | O_CLOEXEC) : -1;
-    if (reached >= 0) {
-      struct stat atEnd {};
-      struct stat named {};
-      if (::fstat(reached, &atEnd) == 0 &&
-          (::fstatat(folderFd, target.c_str(), &named, 0) != 0 || !sameFile(named, atEnd))) {
-        folderFd_ = folderFd;
-        folderShown_ = folderOf(shown).string();
-        name_ = name;
-        fileFd_ = reached;
-        checked_ = atEnd;
-        unnamed_ = true;
-        return;
-      }
-      ::close(reached);
-    }
+    const bool proc = ::fstatfs(base.get(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC;
+    Descriptor reached(proc ? ::openat(base.get(), name.c_str(), O_PATH | O_CLOEXEC) : -1);
+    struct stat atEnd {};
+    struct stat named {};
+    if (reached.get() >= 0 && ::fstat(reached.get(), &atEnd) == 0 &&
+        (::fstatat(base.get(), target.c_str(), &named, 0) != 0 || !sameFile(named, atEnd)))
+      return hold(std::move(reached), atEnd, true);
     shown = target.front() == '/' ? std::filesystem::path(target) : shown.parent_path() / target;
     rest = target;
   }
@@ -223,84 +199,81 @@ void ReplacedFile::resolve() {
 // Refuses, before anything is written, a file that this process may not
 // write or replace, as sox, cp and the shell refuse to write it.
 void ReplacedFile::checkMayReplace() const {
-  const std::string cannot = "cannot write " + shownName(path_) + ": ";
-  if (const uint64_t attributes = protectiveAttributes(fileFd_))
-    throw std::runtime_error(cannot + "the file is " +
-                             (attributes & STATX_ATTR_IMMUTABLE ? "immutable" : "append-only") +
-                             ", so it may not be replaced");
+  if (const uint64_t attributes = protectiveAttributes(fileFd_.get()))
+    throw std::runtime_error(
+        failure(std::string("the file is ") +
+                (attributes & STATX_ATTR_IMMUTABLE ? "immutable" : "append-only") +
+                ", so it may not be replaced"));
   checkFolderAttributes();
   // Decided on the file held, whatever its name holds by now.
-  const std::string held = procPath(fileFd_);
+  const std::string held = procPath(fileFd_.get());
   if (::faccessat(AT_FDCWD, held.c_str(), W_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM || errno == EROFS))
-    throw std::runtime_error(cannot + "the file is read-only (" + std::strerror(errno) + ")");
+    throw std::runtime_error(
+        failure(std::string("the file is read-only (") + std::strerror(errno) + ")"));
   struct stat parent {};
-  if (::fstat(folderFd_, &parent) == 0 && (parent.st_mode & S_ISVTX) &&
+  if (::fstat(folderFd_.get(), &parent) == 0 && (parent.st_mode & S_ISVTX) &&
       checked_.st_uid != ::geteuid() && parent.st_uid != ::geteuid() && !mayOverrideStickiness())
-    throw std::runtime_error(cannot + "the file is another user's in the sticky folder " +
-                             shownName(folderShown_) + ", where only its owner may replace it");
+    throw std::runtime_error(failure("the file is another user's in the sticky folder " +
+                                     shownName(folderShown_) +
+                                     ", where only its owner may replace it"));
 }
 
 // A folder where nothing may change, or where no name may go (append-only),
 // takes no finished file: refused before anything is written.
 void ReplacedFile::checkFolderAttributes() const {
-  const uint64_t attributes = protectiveAttributes(folderFd_);
+  const uint64_t attributes = protectiveAttributes(folderFd_.get());
   if (attributes == 0) return;
-  throw std::runtime_error("cannot write " + shownName(path_) + ": the folder " +
-                           shownName(folderShown_) +
-                           (attributes & STATX_ATTR_IMMUTABLE
-                                ? " is immutable, so nothing in it may change"
-                                : " is append-only, so no file in it may be replaced or renamed"));
+  throw std::runtime_error(
+      failure("the folder " + shownName(folderShown_) +
+              (attributes & STATX_ATTR_IMMUTABLE
+                   ? " is immutable, so nothing in it may change"
+                   : " is append-only, so no file in it may be replaced or renamed")));
 }
 
 ReplacedFile::~ReplacedFile() {
   if (fd_ >= 0) ::close(fd_);
-  restorePipeSignal();
-  fileSizeSignal_.reset();
   if (!tempName_.empty()) {
     const EndingSignalsBlocked blocked;
-    if (!committed_) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    if (!committed_) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
     unregisterPending();
   }
-  if (fileFd_ >= 0) ::close(fileFd_);
-  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+bool ReplacedFile::inPlace() const {
+  return fileFd_.get() >= 0 && (!S_ISREG(checked_.st_mode) || unnamed_);
+}
+
+bool ReplacedFile::isPipe() const {
+  return inPlace() && (S_ISFIFO(checked_.st_mode) || S_ISSOCK(checked_.st_mode));
 }
 
 bool ReplacedFile::isStandardOutput() const {
   struct stat out {};
-  return fileFd_ >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, checked_);
+  return fileFd_.get() >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, checked_);
+}
+
+std::string ReplacedFile::failure(const std::string& why) const {
+  return "cannot write " + shownName(path_) + ": " + why;
 }
 
 std::string ReplacedFile::failure(int error) const {
-  return "cannot write " + shownName(path_) + ": " + std::strerror(error);
-}
-
-void ReplacedFile::restorePipeSignal() {
-  if (pipeSignalIgnored_) sigaction(SIGPIPE, &pipeAction_, nullptr);
-  pipeSignalIgnored_ = false;
+  return failure(std::strerror(error));
 }
 
 void ReplacedFile::open() {
-  fileSizeSignal_.emplace();
-  if (inPlace_) {
-    if (pipe_) {
-      // A reader that goes away makes every write fail with EPIPE, reported
-      // as the other write errors, whichever thread writes.
-      struct sigaction ignore {};
-      ignore.sa_handler = SIG_IGN;
-      sigemptyset(&ignore.sa_mask);
-      pipeSignalIgnored_ =
-          sigaction(SIGPIPE, nullptr, &pipeAction_) == 0 && !(pipeAction_.sa_flags & SA_SIGINFO) &&
-          pipeAction_.sa_handler == SIG_DFL && sigaction(SIGPIPE, &ignore, nullptr) == 0;
-    }
+  fileSizeSignal_.emplace(SIGXFSZ);
+  if (inPlace()) {
+    // A reader that goes away makes every write fail with EPIPE, reported
+    // as the other write errors.
+    if (isPipe()) pipeSignal_.emplace(SIGPIPE);
     // The very file checked, through the kernel's name for the descriptor
     // held; a regular file is emptied first, as the shell's `>` empties it.
-    fd_ = ::open(procPath(fileFd_).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    fd_ = ::open(procPath(fileFd_.get()).c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd_ < 0) throw std::runtime_error(failure(errno));
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0 || !sameFile(opened, checked_))
-      throw std::runtime_error("cannot write " + shownName(path_) +
-                               ": the file changed before auhost could open it");
+      throw std::runtime_error(failure("the file changed before auhost could open it"));
     if (S_ISREG(checked_.st_mode) && ::ftruncate(fd_, 0) != 0)
       throw std::runtime_error(failure(errno));
     return;
@@ -310,13 +283,13 @@ void ReplacedFile::open() {
   // without a name, it needs no removing whatever ends the process; it is
   // made as the shell's `>` makes a file (the umask, the folder's default
   // ACL), and no one can open it meanwhile.
-  fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  fd_ = ::openat(folderFd_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
     unnamedTemporary_ = true;
     return;
   }
   const int error = errno;
-  if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT) {
+  if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
     makeNamedTemporary();
     return;
   }
@@ -326,8 +299,8 @@ void ReplacedFile::open() {
       folderShown_ == "."
           ? "the current folder " + shownName(std::filesystem::current_path(ec).string())
           : "the folder " + shownName(folderShown_);
-  throw std::runtime_error("cannot write " + shownName(path_) + ": " + folder +
-                           " does not let a file be created there (" + std::strerror(error) + ")");
+  throw std::runtime_error(
+      failure(folder + " does not let a file be created there (" + std::strerror(error) + ")"));
 }
 
 // Makes an entry under a hidden name beside the file with `make` (true once
@@ -335,7 +308,7 @@ void ReplacedFile::open() {
 // entry is registered at once, for an ending signal to remove. Throws with
 // the system's reason when none can be made.
 void ReplacedFile::nameTemporary(const std::function<bool(const std::string&)>& make) {
-  const long nameMax = ::fpathconf(folderFd_, _PC_NAME_MAX);
+  const long nameMax = ::fpathconf(folderFd_.get(), _PC_NAME_MAX);
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string temp =
@@ -344,7 +317,7 @@ void ReplacedFile::nameTemporary(const std::function<bool(const std::string&)>& 
     error = make(temp) ? 0 : errno;
     if (error == 0) {
       tempName_ = temp;
-      registerPending(folderFd_, tempName_);
+      registerPending(folderFd_.get(), tempName_);
     }
   }
   if (error != 0) throw std::runtime_error(failure(error));
@@ -354,7 +327,8 @@ void ReplacedFile::nameTemporary(const std::function<bool(const std::string&)>& 
 // file, private until commit.
 void ReplacedFile::makeNamedTemporary() {
   nameTemporary([this](const std::string& temp) {
-    fd_ = ::openat(folderFd_, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    fd_ = ::openat(folderFd_.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                   0600);
     return fd_ >= 0;
   });
 }
@@ -363,10 +337,11 @@ void ReplacedFile::makeNamedTemporary() {
 // until the rename.
 void ReplacedFile::linkTemporary() {
   nameTemporary([this](const std::string& temp) {
-    if (::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_.get(), temp.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0)
       return true;
     // Without /proc, a privilege may still do it.
-    return errno == ENOENT && ::linkat(fd_, "", folderFd_, temp.c_str(), AT_EMPTY_PATH) == 0;
+    return errno == ENOENT && ::linkat(fd_, "", folderFd_.get(), temp.c_str(), AT_EMPTY_PATH) == 0;
   });
 }
 
@@ -375,7 +350,7 @@ void ReplacedFile::linkTemporary() {
 // bits and the ACL first, while the file is still this process's own. A new
 // output keeps what it was made with.
 void ReplacedFile::giveOwnerAndPermissions() {
-  if (fileFd_ < 0) {
+  if (fileFd_.get() < 0) {
     if (unnamedTemporary_) return;
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -384,12 +359,12 @@ void ReplacedFile::giveOwnerAndPermissions() {
   }
   // As the file held is now: its owner may have changed its bits meanwhile.
   struct stat old {};
-  if (::fstat(fileFd_, &old) != 0) throw std::runtime_error(failure(errno));
+  if (::fstat(fileFd_.get(), &old) != 0) throw std::runtime_error(failure(errno));
   const mode_t mode = old.st_mode & 0777;  // set-ID and sticky bits are not carried over
   if (::fchmod(fd_, mode) != 0) throw std::runtime_error(failure(errno));
   // The ACL as it stands, or none where the old file has none (the new one
   // may have inherited one from the folder).
-  const std::string held = procPath(fileFd_);
+  const std::string held = procPath(fileFd_.get());
   std::vector<char> acl;
   int aclError = 0;  // why it could not be read; ENODATA: there is none
   for (;;) {
@@ -425,23 +400,24 @@ void ReplacedFile::giveOwnerAndPermissions() {
 void ReplacedFile::putInPlace() {
   const EndingSignalsBlocked blocked;
   struct stat now {};
-  const bool present = ::fstatat(folderFd_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool present = ::fstatat(folderFd_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
   const bool unchanged =
-      fileFd_ >= 0 ? present && sameFile(now, checked_) : !present && errno == ENOENT;
+      fileFd_.get() >= 0 ? present && sameFile(now, checked_) : !present && errno == ENOENT;
   const auto changed = [this] {
     const std::string target =
         (std::filesystem::path(folderShown_) / std::filesystem::path(name_)).string();
-    return std::runtime_error("cannot write " + shownName(path_) + ": " + shownName(target) +
-                              " changed while auhost wrote it, and is left as it is");
+    return std::runtime_error(
+        failure(shownName(target) + " changed while auhost wrote it, and is left as it is"));
   };
   if (!unchanged) throw changed();
-  int renamed = fileFd_ >= 0 ? ::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str())
-                             : ::renameat2(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(),
-                                           RENAME_NOREPLACE);
-  if (renamed != 0 && fileFd_ < 0 && errno == EINVAL) {
+  int renamed = fileFd_.get() >= 0
+                    ? ::renameat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str())
+                    : ::renameat2(folderFd_.get(), tempName_.c_str(), folderFd_.get(),
+                                  name_.c_str(), RENAME_NOREPLACE);
+  if (renamed != 0 && fileFd_.get() < 0 && errno == EINVAL) {
     // A file system without RENAME_NOREPLACE: a link never replaces either.
-    renamed = ::linkat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(), 0);
-    if (renamed == 0) ::unlinkat(folderFd_, tempName_.c_str(), 0);
+    renamed = ::linkat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str(), 0);
+    if (renamed == 0) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
   }
   if (renamed != 0) {
     if (errno == EEXIST) throw changed();
@@ -454,13 +430,13 @@ void ReplacedFile::putInPlace() {
 void ReplacedFile::commit() {
   // Whatever the system has yet to write reaches the disk, or fails, here. A
   // FIFO or device may have nothing to sync.
-  if (inPlace_) {
+  if (inPlace()) {
     int error = 0;
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error = errno;
     const int closing = ::close(fd_);
     fd_ = -1;
     if (closing != 0 && errno != EINTR && error == 0) error = errno;
-    restorePipeSignal();
+    pipeSignal_.reset();
     if (error != 0) throw std::runtime_error(failure(error));
     committed_ = true;
     return;
@@ -471,33 +447,23 @@ void ReplacedFile::commit() {
   // The folder is synced after the rename: through itself where it may be
   // read, or else with its whole file system, through a copy of the file's
   // descriptor.
-  const int folderRead = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int syncThrough = folderRead >= 0 ? folderRead : ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
-  const int copyError = syncThrough < 0 ? errno : 0;
+  Descriptor syncThrough(::openat(folderFd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const bool folderRead = syncThrough.get() >= 0;
+  if (!folderRead) syncThrough.reset(::fcntl(fd_, F_DUPFD_CLOEXEC, 3));
+  const int copyError = syncThrough.get() < 0 ? errno : 0;
   const int closing = ::close(fd_);
   fd_ = -1;
-  if (closing != 0 && errno != EINTR) {
-    const int error = errno;
-    if (syncThrough >= 0) ::close(syncThrough);
-    throw std::runtime_error(failure(error));
-  }
-  try {
-    putInPlace();
-  } catch (...) {
-    if (syncThrough >= 0) ::close(syncThrough);
-    throw;
-  }
+  if (closing != 0 && errno != EINTR) throw std::runtime_error(failure(errno));
+  putInPlace();
   // The new name reaches the disk before success is reported: a power loss
   // then cannot bring the old file back.
-  const bool synced = syncThrough >= 0 &&
-                      (folderRead >= 0 ? ::fsync(syncThrough) == 0 : ::syncfs(syncThrough) == 0);
-  const int error = synced ? 0 : copyError != 0 ? copyError : errno;
-  if (syncThrough >= 0) ::close(syncThrough);
+  const bool synced = syncThrough.get() >= 0 && (folderRead ? ::fsync(syncThrough.get()) == 0
+                                                            : ::syncfs(syncThrough.get()) == 0);
   if (!synced)
-    throw std::runtime_error("cannot write " + shownName(path_) +
-                             ": the new file is in place, but its folder " +
-                             shownName(folderShown_) + " could not be synced to the disk (" +
-                             std::strerror(error) + ")");
+    throw std::runtime_error(failure("the new file is in place, but its folder " +
+                                     shownName(folderShown_) +
+                                     " could not be synced to the disk (" +
+                                     std::strerror(copyError != 0 ? copyError : errno) + ")"));
 }
 
 }  // namespace auhost

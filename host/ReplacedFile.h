@@ -2,13 +2,13 @@
 // A file auhost writes (a rendered output, a picture of the editor) that
 // replaces the file its path names only once it is whole.
 
-#include <signal.h>
 #include <sys/stat.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "host/Descriptor.h"
 #include "host/EndingSignals.h"
 
 namespace auhost {
@@ -56,9 +56,9 @@ class ReplacedFile {
   // Whether the file is written in place: an existing file that is no
   // regular file, or one reached through a link that names no file to
   // replace (emptied first, as the shell's `>` does). Known before open().
-  bool inPlace() const { return inPlace_; }
+  bool inPlace() const;
   // Whether it is a FIFO or a socket, written in place.
-  bool isPipe() const { return pipe_; }
+  bool isPipe() const;
   // Whether the file held is the one standard output writes to: a line
   // printed there would land in the output.
   bool isStandardOutput() const;
@@ -86,26 +86,22 @@ class ReplacedFile {
   void linkTemporary();
   void giveOwnerAndPermissions();
   void putInPlace();
+  std::string failure(const std::string& why) const;
   std::string failure(int error) const;
-  void restorePipeSignal();
 
   std::string path_;               // as given, for messages
   std::string folderShown_;        // the held folder's path, for messages
   std::string name_;               // the file's name in the held folder
-  int folderFd_ = -1;              // the folder, O_PATH, held from the start
-  int fileFd_ = -1;                // the existing file checked, O_PATH; -1 for a new one
+  Descriptor folderFd_;            // the folder, O_PATH, held from the start
+  Descriptor fileFd_;              // the existing file checked, O_PATH; none for a new one
   struct stat checked_ {};         // its status when checked
   bool unnamed_ = false;           // reached through a link that names no file
   std::string tempName_;           // the temporary's name in the folder while it has one
   bool unnamedTemporary_ = false;  // fd_ is a file made without a name (O_TMPFILE)
   int fd_ = -1;
-  bool inPlace_ = false;
-  bool pipe_ = false;
   bool committed_ = false;
-  // SIGPIPE, ignored while a FIFO is written, and its action before.
-  bool pipeSignalIgnored_ = false;
-  std::optional<FileSizeSignalIgnored> fileSizeSignal_;  // while the file is written
-  struct sigaction pipeAction_ {};
+  std::optional<SignalIgnored> fileSizeSignal_;  // SIGXFSZ, while the file is written
+  std::optional<SignalIgnored> pipeSignal_;      // SIGPIPE, while a FIFO is written
 };
 
 }  // namespace auhost

@@ -304,6 +304,16 @@ struct Auhost : ::testing::Test {
     return false;
   }
 
+  // Runs the programs it starts under strace with `options` (after -f): in a
+  // sanitized build without LeakSanitizer, which cannot work under a tracer.
+  void underStrace(std::vector<std::string> options) {
+    options.insert(options.begin(), {"/usr/bin/strace", "-f"});
+    through = std::move(options);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                   "detect_leaks=0"};
+  }
+
   // Files in the directory other than `keep`.
   std::vector<std::string> others(const std::vector<std::string>& keep) const {
     std::vector<std::string> found;

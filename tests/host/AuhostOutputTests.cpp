@@ -2,8 +2,11 @@
 // standard output, and the names in its messages.
 
 #include <linux/fs.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
+
+#include <functional>
 
 #include "tests/host/AuhostFixture.h"
 
@@ -76,6 +79,43 @@ class ProtectedSymlinks {
   std::string previous_;
 };
 
+// auhost run with `args` under strace, which holds each of the system calls
+// `calls` that names `path` for a second: `swap` runs once while a call
+// whose line in the trace holds `held` is held.
+struct Held {
+  Outcome outcome;
+  bool swapped = false;
+  bool traced = false;  // whether strace could trace here at all
+};
+Held holdingCalls(Auhost& t, const std::vector<std::string>& args, const fs::path& path,
+                  const std::string& calls, const std::string& held,
+                  const std::function<void()>& swap) {
+  const fs::path log = t.dir.string() + "_strace";
+  t.underStrace({"-o", log.string(), "-P", path.string(), "-e", "trace=" + calls, "-e",
+                 "inject=" + calls + ":delay_enter=1000000"});
+  const pid_t pid = t.start(args);
+  Held r;
+  for (int waited = 0; waited < 5000 && !r.swapped; ++waited) {
+    const std::string trace = slurp(log);
+    const auto at = trace.rfind(held);
+    if (at != std::string::npos && trace.find(") =", at) == std::string::npos) {
+      swap();
+      r.swapped = true;
+    }
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      break;  // done without such a call
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  r.outcome = t.finish(pid);
+  r.traced = slurp(log).find("+++ exited") != std::string::npos;
+  fs::remove(log);
+  t.through.clear();
+  t.environment.clear();
+  return r;
+}
+
 TEST_F(Auhost, WhatIsCheckedIsWhatIsWrittenThoughTheNameIsSwappedBeforeTheOpen) {
   // A FIFO is written in place. Should auhost open it by its name again
   // after checking it, a link swapped in meanwhile would take the data to
@@ -83,48 +123,26 @@ TEST_F(Auhost, WhatIsCheckedIsWhatIsWrittenThoughTheNameIsSwappedBeforeTheOpen) 
   // FIFO is swapped for a link to a precious file then.
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
   writeAudio(dir / "in.wav", tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
-                 "detect_leaks=0"};
   for (const char* name : {"out.au", "out.png"}) {
-    const fs::path fifo = dir / name, precious = dir / "precious", log = dir.string() + "_strace";
+    const fs::path fifo = dir / name, precious = dir / "precious";
     std::ofstream(precious) << "precious\n";
     FifoReader reader(fifo);
-    through = {
-        "/usr/bin/strace", "-f", "-o",           log.string(), "-P",
-        fifo.string(),     "-e", "trace=openat", "-e",         "inject=openat:delay_enter=1500000"};
-    const pid_t pid =
-        start(fifo.extension() == ".png"
-                  ? std::vector<std::string>{"editor", "--png", fifo.string(), "--size", "40x40"}
-                  : std::vector<std::string>{"render", (dir / "in.wav").string(), fifo.string()});
-    // An open of the name held back, if there is one, is swapped under.
-    bool swapped = false;
-    const std::string held = '"' + fifo.string() + "\", O_WRONLY";
-    siginfo_t ended{};
-    for (int waited = 0; waited < 5000 && !swapped; ++waited) {
-      const std::string trace = slurp(log);
-      const auto at = trace.find(held);
-      if (at != std::string::npos && trace.find(") =", at) == std::string::npos) {
-        fs::create_symlink(precious, dir / "swap");
-        fs::rename(dir / "swap", fifo);
-        swapped = true;
-      }
-      ended.si_pid = 0;
-      if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-          ended.si_pid == pid)
-        break;  // done without opening the name again
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Held r = holdingCalls(
+        *this,
+        fifo.extension() == ".png"
+            ? std::vector<std::string>{"editor", "--png", fifo.string(), "--size", "40x40"}
+            : std::vector<std::string>{"render", (dir / "in.wav").string(), fifo.string()},
+        fifo, "openat", '"' + fifo.string() + "\", O_WRONLY", [&] {
+          fs::create_symlink(precious, dir / "swap");
+          fs::rename(dir / "swap", fifo);
+        });
+    if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+    if (!r.swapped) {
+      EXPECT_EQ(r.outcome.status, 0) << name << ": " << r.outcome.err;
     }
-    const Outcome r = finish(pid);
-    const bool traced = slurp(log).find("+++ exited") != std::string::npos;
-    if (!traced) GTEST_SKIP() << "strace cannot trace here: " << r.err;
-    if (!swapped) {
-      EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    }
-    EXPECT_TRUE(slurp(precious) == "precious\n") << name << (swapped ? " (swapped)" : "");
+    EXPECT_TRUE(slurp(precious) == "precious\n") << name << (r.swapped ? " (swapped)" : "");
     const std::string got = reader.stop();
     EXPECT_GT(got.size(), 100u) << name << ": the FIFO checked was not written";
-    fs::remove(log);
     fs::remove(fifo);
   }
 }
@@ -139,7 +157,7 @@ TEST_F(Auhost, ALinkChainThatChangesWhileItIsReadIsFollowedLinkByLink) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
   writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const fs::path shared = dir / "shared", planted = shared / "planted.wav";
-  const fs::path precious = dir / "precious.wav", log = dir.string() + "_strace";
+  const fs::path precious = dir / "precious.wav";
   fs::create_directories(shared);
   fs::permissions(shared, fs::perms(01777));
   std::ofstream(precious) << "precious\n";
@@ -151,41 +169,12 @@ TEST_F(Auhost, ALinkChainThatChangesWhileItIsReadIsFollowedLinkByLink) {
   };
   plant(precious);
   fs::create_symlink(planted, dir / "mine.wav");
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
-                 "detect_leaks=0"};
-  through = {"/usr/bin/strace",
-             "-f",
-             "-o",
-             log.string(),
-             "-P",
-             planted.string(),
-             "-e",
-             "trace=newfstatat,stat,lstat",
-             "-e",
-             "inject=newfstatat,stat:delay_enter=1000000"};
-  const pid_t pid = start({"render", (dir / "in.wav").string(), (dir / "mine.wav").string()});
-  const std::string looked = '"' + planted.string() + "\", ";
-  bool swapped = false;
-  for (int waited = 0; waited < 3000 && !swapped; ++waited) {
-    const std::string trace = slurp(log);
-    const auto at = trace.find(looked);
-    if (at != std::string::npos && trace.find(") =", at) == std::string::npos) {
-      plant(dir / "other.wav");
-      swapped = true;
-    }
-    siginfo_t ended{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid == pid)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const Outcome r = finish(pid);
-  const bool traced = slurp(log).find("+++ exited") != std::string::npos;
-  fs::remove(log);
-  if (!traced) GTEST_SKIP() << "strace cannot trace here: " << r.err;
-  EXPECT_EQ(r.status, 1) << (swapped ? "swapped: " : "") << r.err;
-  EXPECT_NE(r.err.find("another user's symbolic link"), std::string::npos) << r.err;
+  const Held r = holdingCalls(
+      *this, {"render", (dir / "in.wav").string(), (dir / "mine.wav").string()}, planted,
+      "newfstatat,stat", '"' + planted.string() + "\", ", [&] { plant(dir / "other.wav"); });
+  if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+  EXPECT_EQ(r.outcome.status, 1) << (r.swapped ? "swapped: " : "") << r.outcome.err;
+  EXPECT_NE(r.outcome.err.find("another user's symbolic link"), std::string::npos) << r.outcome.err;
   EXPECT_TRUE(slurp(precious) == "precious\n");
   EXPECT_EQ(slurp(dir / "other.wav"), "other\n");
 }

@@ -593,17 +593,8 @@ TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
   writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const fs::path log = dir.string() + "_strace.txt";
-  through = {"/usr/bin/strace",
-             "-f",
-             "-y",
-             "-o",
-             log.string(),
-             "-e",
-             "trace=fsync,fdatasync,syncfs,sync,rename,renameat,renameat2,write"};
-  // In a sanitized build: LeakSanitizer cannot work under a tracer.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  environment = {"ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
-                 "detect_leaks=0"};
+  underStrace({"-y", "-o", log.string(), "-e",
+               "trace=fsync,fdatasync,syncfs,sync,rename,renameat,renameat2,write"});
   for (const auto& [name, args] :
        {std::pair<std::string, std::vector<std::string>>{
             "out.wav", {"render", (dir / "in.wav").string(), (dir / "out.wav").string()}},
@@ -984,6 +975,12 @@ class StalledFifoWriter {
 
   // Whether every byte went in (the reader took them).
   bool written() const { return written_.load(); }
+  // Waits up to 20 s until every byte went in.
+  void awaitWritten() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   void release() {
     released_.store(true);
     if (thread_.joinable()) thread_.join();
@@ -1083,9 +1080,7 @@ TEST_F(Auhost, APipedInputRendersWhatItHoldsAndSaysWhenItHoldsLessThanItsHeaderS
     StalledFifoWriter writer(fifo, c.bytes);
     const pid_t pid = start({"render", fifo, out.string()});
     // The input ends once it is all written.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.awaitWritten();
     writer.release();
     const Outcome r = finish(pid);
     EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
@@ -1175,9 +1170,7 @@ TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
       args = bypass;
       args.insert(args.end(), {dash ? "-" : fifo.string(), (dir / "out.wav").string()});
       const pid_t pid = start(args);
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (!writer.written() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      writer.awaitWritten();
       writer.release();
       r = finish(pid);
       stdinFrom.clear();
@@ -1192,9 +1185,7 @@ TEST_F(Auhost, APipeInAnyFormatRendersWholeAndDashIsStandardInput) {
     environment = {"DISPLAY=", "WAYLAND_DISPLAY="};
     StalledFifoWriter writer(fifo, slurp(in));
     const pid_t pid = start({"editor", fifo.string()});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.awaitWritten();
     writer.release();
     r = finish(pid);
     environment.clear();
@@ -1265,9 +1256,7 @@ TEST_F(Auhost, CtrlCAndKillEndTheEditorWhileItLoadsItsInput) {
     const fs::path fifo = dir / "slow.fifo";
     StalledFifoWriter writer(fifo, start100k);
     const pid_t pid = start({"editor", fifo.string()});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!writer.written() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.awaitWritten();
     EXPECT_TRUE(writer.written()) << strsignal(signal);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // reading on, waiting
     const auto sent = std::chrono::steady_clock::now();
