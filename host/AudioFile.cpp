@@ -40,6 +40,7 @@ struct Input {
   int fd = -1;
   off_t bytes = 0;
   std::shared_ptr<const PipeFeed> feed;
+  std::optional<struct stat> opened;  // what was opened, as held then
 };
 
 void closeInput(const Input& input) {
@@ -160,7 +161,7 @@ class FileReader final : public RingReader {
     // from the start.
     if (input.info.seekable && input.info.frames < stated_) holdsLess(input.info.frames);
   }
-  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0, {}}); }
+  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0, {}, {}}); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -311,6 +312,7 @@ class FileSource final : public Source {
   double sampleRate() const override { return info_.samplerate; }
   uint64_t frameCount() const override { return frames_; }
   std::string note() const override { return reader_->note(); }
+  std::optional<struct stat> file() const override { return opened_; }
   uint32_t read(float* left, float* right, uint32_t frames) override {
     return ring_.read(left, right, frames);
   }
@@ -319,11 +321,13 @@ class FileSource final : public Source {
  private:
   FileSource(const Input& input, std::unique_ptr<FileReader> reader)
       : info_(input.info),
+        opened_(input.opened),
         frames_(lengthForProgress(input)),
         reader_(reader.get()),
         ring_(std::move(reader)) {}
 
   SF_INFO info_;
+  std::optional<struct stat> opened_;
   uint64_t frames_;
   const FileReader* reader_;  // owned by the ring
   FrameRing ring_;
@@ -400,7 +404,9 @@ Input openInput(const std::string& given) {
                                           : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
     (piped ? stream : input.fd) = fd;
+    if (struct stat held{}; ::fstat(fd, &held) == 0) input.opened = held;
   }
+  if (!input.opened) input.opened = status;
   const auto fail = [&input](const std::string& why) {
     closeInput(input);
     throw std::runtime_error(why);

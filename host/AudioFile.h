@@ -1,8 +1,11 @@
 #pragma once
 // Audio sources of auhost: stereo blocks in, through libsndfile.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,10 @@ class Source {
   // Once the input is read to its end: a note that it held fewer frames
   // than its header states, or "".
   virtual std::string note() const { return {}; }
+  // The status of what the source was opened from, as held open then (a
+  // file, or the pipe, FIFO or socket a stream came through), so that an
+  // output is never that file; none for a signal made in code.
+  virtual std::optional<struct stat> file() const { return std::nullopt; }
 };
 
 // The sample rates auhost takes from a file, in Hz: what an audio file

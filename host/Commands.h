@@ -2,10 +2,16 @@
 // auhost's commands. Each takes the arguments after its name and answers the
 // exit status; a new command is one more entry in the table of main.cpp.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace auhost {
+
+// A mistake on the command line: reported with exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 struct GlobalOptions {
   std::string modulePath;  // the extension module to load

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "host/Commands.h"
 #include "host/FrameRing.h"
 #include "host/ReplacedFile.h"
 #include "host/ShownName.h"
@@ -220,7 +221,8 @@ struct OutputFile::Impl final : RingWriter {
   }
 };
 
-OutputFile::OutputFile(const std::string& path, double sampleRate) {
+OutputFile::OutputFile(const std::string& path, double sampleRate,
+                       const std::optional<struct stat>& input) {
   const OutputFormat format = formatForPath(path);
   SF_INFO info{};
   info.samplerate = static_cast<int>(std::lround(sampleRate));
@@ -231,6 +233,10 @@ OutputFile::OutputFile(const std::string& path, double sampleRate) {
                              std::to_string(info.samplerate) + " Hz");
   // On failure the Impl goes with what it opened.
   impl_ = std::make_unique<Impl>(path);
+  // Decided on the file held, the one that is written or replaced, through
+  // whatever path or link OUTPUT names it.
+  if (input && impl_->out.holds(*input))
+    throw UsageError("OUTPUT " + shownName(path) + " is the input file; choose another OUTPUT");
   impl_->format = format;
   impl_->open(info);
   if (format.lossy) sf_command(impl_->file, SFC_SET_CLIPPING, nullptr, SF_TRUE);

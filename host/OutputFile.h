@@ -2,8 +2,11 @@
 // The output file of auhost: stereo blocks out, through libsndfile, replacing
 // the file it names only once it is whole.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/AudioFile.h"
@@ -24,8 +27,11 @@ namespace auhost {
 // frames. One output file at a time.
 class OutputFile {
  public:
-  // [main thread] Throws std::runtime_error when the file cannot be created.
-  OutputFile(const std::string& path, double sampleRate);
+  // [main thread] Throws std::runtime_error when the file cannot be created,
+  // and UsageError when the file `path` names, whether written in place or
+  // replaced, is the one `input` (the status of the input held open) is.
+  OutputFile(const std::string& path, double sampleRate,
+             const std::optional<struct stat>& input = std::nullopt);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

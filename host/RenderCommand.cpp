@@ -76,27 +76,11 @@ RenderOptions parseRenderArgs(const Args& args) {
   return o;
 }
 
-// Whether OUTPUT is the INPUT file ("-": the file standard input reads),
-// through any path or link.
-bool isInputFile(const std::string& input, const std::string& output) {
-  if (input != "-") {
-    std::error_code ec;
-    return std::filesystem::equivalent(input, output, ec);
-  }
-  struct stat in {};
-  struct stat file {};
-  return ::fstat(STDIN_FILENO, &in) == 0 && S_ISREG(in.st_mode) &&
-         ::stat(output.c_str(), &file) == 0 && in.st_dev == file.st_dev && in.st_ino == file.st_ino;
-}
-
 }  // namespace
 
 int runRender(const GlobalOptions& global, const Args& args) {
   const RenderOptions o = parseRenderArgs(args);
   const std::string output = o.files.back();
-  // The same file through any path or link: writing it would destroy the input.
-  if (o.files.size() == 2 && isInputFile(o.files[0], output))
-    throw UsageError("OUTPUT " + shownName(output) + " is the input file; choose another OUTPUT");
 
   // Everything that can be checked is checked before the output is touched.
   std::unique_ptr<Source> source =
@@ -105,7 +89,8 @@ int runRender(const GlobalOptions& global, const Args& args) {
   au::AudioUnit& unit = *session.unit();
   o.unit.applyTo(unit);
 
-  OutputFile file(output, source->sampleRate());
+  // Never the input, through any path or link: writing it would destroy it.
+  OutputFile file(output, source->sampleRate(), source->file());
   // Audio written to standard output is not followed by the line that says so.
   const bool quiet = file.isStandardOutput();
   const bool showProgress =

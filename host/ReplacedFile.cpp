@@ -250,7 +250,11 @@ bool ReplacedFile::isPipe() const {
 
 bool ReplacedFile::isStandardOutput() const {
   struct stat out {};
-  return fileFd_.get() >= 0 && ::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, checked_);
+  return ::fstat(STDOUT_FILENO, &out) == 0 && holds(out);
+}
+
+bool ReplacedFile::holds(const struct stat& file) const {
+  return fileFd_.get() >= 0 && sameFile(file, checked_);
 }
 
 std::string ReplacedFile::failure(const std::string& why) const {

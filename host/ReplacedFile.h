@@ -62,6 +62,9 @@ class ReplacedFile {
   // Whether the file held is the one standard output writes to: a line
   // printed there would land in the output.
   bool isStandardOutput() const;
+  // Whether the file held, the one written in place or replaced, is the
+  // file whose status is `file`.
+  bool holds(const struct stat& file) const;
 
   // [main thread] Opens the file in place, or makes the new file. Throws
   // std::runtime_error "cannot write PATH: why".

@@ -9,16 +9,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/Commands.h"
 #include "host/OutputFile.h"
 #include "platform/audio/AudioUnit.h"
 #include "platform/audio/Extension.h"
 
 namespace auhost {
-
-// A mistake on the command line: reported with exit status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // The component the module registers for.
 extern const au::ComponentDescription kWobblitudeDescription;
