@@ -27,8 +27,9 @@ extern const char* const kRenderUsage;
 extern const char* const kParamsUsage;
 extern const char* const kEditorUsage;
 
-// Why OUTPUT "-" is refused: it would be standard output for some and a file
-// for others.
-extern const char* const kDashOutput;
+// Why an output named "-" is refused: it would be standard output for some
+// and a file for others. `given` names what the user gave it as: "OUTPUT",
+// "--png".
+std::string dashOutput(const std::string& given);
 
 }  // namespace auhost

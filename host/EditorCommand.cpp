@@ -102,7 +102,7 @@ EditorOptions parseEditorArgs(const Args& args) {
       o.size = parseSize(optionValue(args, i));
     } else if (a == "--png") {
       o.png = optionValue(args, i);
-      if (*o.png == "-") throw UsageError(kDashOutput);
+      if (*o.png == "-") throw UsageError(dashOutput("--png"));
     } else if (a == "--scale") {
       const std::string& text = optionValue(args, i);
       const auto v = parseNumber(text);

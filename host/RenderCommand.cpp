@@ -35,9 +35,10 @@ const char* const kRenderUsage =
     "  --tempo BPM           report this host tempo (1-999); without it the effect keeps 120\n"
     "  --block FRAMES        frames per render cycle, 1-8192 (default 512)\n";
 
-const char* const kDashOutput =
-    "OUTPUT - is not standard output here: name /dev/stdout for that, or ./- for a file "
-    "called -";
+std::string dashOutput(const std::string& given) {
+  return given + " - is not standard output here: name /dev/stdout for that, or ./- for a file " +
+         "called -";
+}
 
 namespace {
 
@@ -72,7 +73,7 @@ RenderOptions parseRenderArgs(const Args& args) {
   o.settings.tempo = o.unit.tempo;
   if (o.files.empty()) throw UsageError("render needs an OUTPUT file");
   if (o.files.size() > 2) throw UsageError("render takes at most INPUT and OUTPUT");
-  if (o.files.back() == "-") throw UsageError(kDashOutput);
+  if (o.files.back() == "-") throw UsageError(dashOutput("OUTPUT"));
   return o;
 }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -45,14 +46,24 @@ std::string procPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Whether the kernel's rule against links planted in sticky world-writable
-// folders (fs.protected_symlinks) lets this process follow a link whose
-// status is `link`, in a folder whose status is `folder`: outside such a
-// folder any link, inside one only a link of this user's or of the folder's
-// owner.
-bool mayFollow(const struct stat& folder, const struct stat& link) {
-  const bool planted = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-  return !planted || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+// Whether a file whose status is `file`, in a folder whose status is
+// `folder`, counts as planted there under the kernel's rules against links
+// and FIFOs in sticky folders that others may write (fs.protected_symlinks,
+// fs.protected_fifos): the folder is sticky and world-writable (or, with
+// `groupToo`, writable by its group), and the file is neither this user's
+// nor the folder owner's.
+bool planted(const struct stat& folder, const struct stat& file, bool groupToo = false) {
+  const bool open = (folder.st_mode & S_IWOTH) || (groupToo && (folder.st_mode & S_IWGRP));
+  return (folder.st_mode & S_ISVTX) && open && file.st_uid != ::geteuid() &&
+         file.st_uid != folder.st_uid;
+}
+
+// The machine's fs.protected_fifos setting; 2 also guards folders writable
+// by their group.
+int protectedFifos() {
+  int setting = 0;
+  std::ifstream("/proc/sys/fs/protected_fifos") >> setting;
+  return setting;
 }
 
 // Whether the process may remove or replace another user's file in a sticky
@@ -125,7 +136,18 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)) {
     return;
   }
   if (S_ISDIR(checked_.st_mode)) throw std::runtime_error(failure(EISDIR));
+  if (S_ISFIFO(checked_.st_mode)) checkMayWriteFifo();
   if (!inPlace()) checkMayReplace();
+}
+
+// Another user's FIFO in a sticky folder that others may write is refused,
+// as the kernel refuses it to the shell's `>`, whatever the machine's
+// setting: it may be a trap laid for whoever writes there.
+void ReplacedFile::checkMayWriteFifo() const {
+  struct stat folder {};
+  if (::fstat(folderFd_.get(), &folder) == 0 && planted(folder, checked_, protectedFifos() >= 2))
+    throw std::runtime_error(failure("another user's FIFO in the sticky folder " +
+                                     shownName(folderShown_) + ", which auhost does not write"));
 }
 
 // Opens the folder the path names its file in, following links to folders on
@@ -174,7 +196,7 @@ void ReplacedFile::resolve() {
     };
     if (file.get() < 0 || !S_ISLNK(status.st_mode)) return hold(std::move(file), status, false);
     struct stat parent {};
-    if (::fstat(base.get(), &parent) == 0 && !mayFollow(parent, status))
+    if (::fstat(base.get(), &parent) == 0 && planted(parent, status))
       fail((hops == 0 ? "another user's symbolic link"
                       : "it leads to another user's symbolic link " + shownName(shown.string())) +
            " in the sticky folder " + shownName(folderOf(shown).string()) +
@@ -232,12 +254,11 @@ void ReplacedFile::checkFolderAttributes() const {
 }
 
 ReplacedFile::~ReplacedFile() {
-  if (fd_ >= 0) ::close(fd_);
   if (!tempName_.empty()) {
     const EndingSignalsBlocked blocked;
-    if (!committed_) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
-    unregisterPending();
+    dropTemporary();
   }
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool ReplacedFile::inPlace() const {
@@ -328,39 +349,49 @@ void ReplacedFile::nameTemporary(const std::function<bool(const std::string&)>& 
 }
 
 // Where a file cannot be made without a name: a hidden temporary beside the
-// file, private until commit.
+// file. A new output is made as the shell's `>` makes it (the umask, the
+// folder's default ACL); one that replaces a file is private until it takes
+// that file's bits.
 void ReplacedFile::makeNamedTemporary() {
   nameTemporary([this](const std::string& temp) {
     fd_ = ::openat(folderFd_.get(), temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                   0600);
+                   fileFd_.get() < 0 ? 0666 : 0600);
     return fd_ >= 0;
   });
 }
 
-// Gives the unnamed new file a hidden name beside the file it replaces,
-// until the rename.
-void ReplacedFile::linkTemporary() {
-  nameTemporary([this](const std::string& temp) {
-    if (::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_.get(), temp.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0)
-      return true;
-    // Without /proc, a privilege may still do it.
-    return errno == ENOENT && ::linkat(fd_, "", folderFd_.get(), temp.c_str(), AT_EMPTY_PATH) == 0;
-  });
+// Makes the unnamed new file appear as `name` in the folder; false, with
+// errno set, where it cannot (EEXIST: the name is taken, and stays as it is).
+bool ReplacedFile::linkUnnamed(const std::string& name) const {
+  if (::linkat(AT_FDCWD, procPath(fd_).c_str(), folderFd_.get(), name.c_str(), AT_SYMLINK_FOLLOW) ==
+      0)
+    return true;
+  // Without /proc, a privilege may still do it.
+  return errno == ENOENT && ::linkat(fd_, "", folderFd_.get(), name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-// The new file takes the permission bits, the access ACL, the owner and the
-// group of the file it replaces, as far as the process may give them; the
-// bits and the ACL first, while the file is still this process's own. A new
+// Whether the folder's entry `name` is the new file.
+bool ReplacedFile::namesNewFile(const std::string& name) const {
+  struct stat entry {};
+  struct stat written {};
+  return ::fstatat(folderFd_.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd_, &written) == 0 && sameFile(entry, written);
+}
+
+// Forgets the temporary's name, removing it only while it is the new file.
+void ReplacedFile::dropTemporary() {
+  if (namesNewFile(tempName_)) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
+  tempName_.clear();
+  unregisterPending();
+}
+
+// The new file takes the permission bits, the access ACL and the group of
+// the file it replaces, as far as the process may give them, while it is
+// still this process's own: no one else may rename it meanwhile, even in a
+// sticky folder. Its owner follows once it is in place (giveOwner()). A new
 // output keeps what it was made with.
-void ReplacedFile::giveOwnerAndPermissions() {
-  if (fileFd_.get() < 0) {
-    if (unnamedTemporary_) return;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd_, 0666 & ~mask) != 0) throw std::runtime_error(failure(errno));
-    return;
-  }
+void ReplacedFile::givePermissions() {
+  if (fileFd_.get() < 0) return;
   // As the file held is now: its owner may have changed its bits meanwhile.
   struct stat old {};
   if (::fstat(fileFd_.get(), &old) != 0) throw std::runtime_error(failure(errno));
@@ -391,43 +422,85 @@ void ReplacedFile::giveOwnerAndPermissions() {
   if (!noAcl ? ::fsetxattr(fd_, kAccessAcl, acl.data(), acl.size(), 0) != 0
              : ::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
     throw std::runtime_error(failure(errno));
-  // Where even the group cannot be given (it is not this user's), the group
-  // that the file has instead gets no access.
-  if (::fchown(fd_, old.st_uid, old.st_gid) != 0 &&
-      ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && (mode & S_IRWXG) != 0 &&
+  // Where the group cannot be given (it is not this user's), the group that
+  // the file has instead gets no access.
+  owner_ = old.st_uid;
+  if (::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0 && (mode & S_IRWXG) != 0 &&
       ::fchmod(fd_, mode & ~S_IRWXG) != 0)
     throw std::runtime_error(failure(errno));
 }
 
-// Renames the temporary over the name, if the name still holds what was
-// checked: the file held, or nothing for a new output.
+// Once the new file is in place: the owner of the file it replaced, where
+// the process may give it.
+void ReplacedFile::giveOwner() const {
+  if (fileFd_.get() >= 0) (void)!::fchown(fd_, owner_, static_cast<gid_t>(-1));
+}
+
+// Puts the new file in the name's place in the same step that checks the
+// name still holds what was checked. A new output takes the name only while
+// nothing has it. A file is replaced by exchanging it with the new one under
+// its hidden name; should what comes out not be the file checked (another
+// file or a link put there meanwhile), the two are exchanged back. Nothing
+// but the new file is put there, and nothing but the file checked is
+// removed. The ending signals wait meanwhile, so that only SIGKILL can come
+// between the steps (and leave the hidden name).
 void ReplacedFile::putInPlace() {
   const EndingSignalsBlocked blocked;
-  struct stat now {};
-  const bool present = ::fstatat(folderFd_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
-  const bool unchanged =
-      fileFd_.get() >= 0 ? present && sameFile(now, checked_) : !present && errno == ENOENT;
-  const auto changed = [this] {
-    const std::string target =
-        (std::filesystem::path(folderShown_) / std::filesystem::path(name_)).string();
-    return std::runtime_error(
-        failure(shownName(target) + " changed while auhost wrote it, and is left as it is"));
+  const std::string target =
+      shownName((std::filesystem::path(folderShown_) / std::filesystem::path(name_)).string());
+  const auto changed = [&](const std::string& tail = ", and is left as it is") {
+    return std::runtime_error(failure(target + " changed while auhost wrote it" + tail));
   };
-  if (!unchanged) throw changed();
-  int renamed = fileFd_.get() >= 0
-                    ? ::renameat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str())
-                    : ::renameat2(folderFd_.get(), tempName_.c_str(), folderFd_.get(),
-                                  name_.c_str(), RENAME_NOREPLACE);
-  if (renamed != 0 && fileFd_.get() < 0 && errno == EINVAL) {
-    // A file system without RENAME_NOREPLACE: a link never replaces either.
-    renamed = ::linkat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str(), 0);
-    if (renamed == 0) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
+  if (fileFd_.get() < 0) {
+    bool made = unnamedTemporary_ ? linkUnnamed(name_)
+                                  : ::renameat2(folderFd_.get(), tempName_.c_str(), folderFd_.get(),
+                                                name_.c_str(), RENAME_NOREPLACE) == 0;
+    if (!made && !unnamedTemporary_ && errno == EINVAL) {
+      // A file system without RENAME_NOREPLACE: a link never replaces either.
+      made = ::linkat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str(), 0) == 0;
+      if (made) ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);
+    }
+    if (!made) throw errno == EEXIST ? changed() : std::runtime_error(failure(errno));
+  } else {
+    if (unnamedTemporary_)
+      nameTemporary([this](const std::string& temp) { return linkUnnamed(temp); });
+    const auto exchange = [this] {
+      return ::renameat2(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str(),
+                         RENAME_EXCHANGE) == 0;
+    };
+    if (!exchange()) {
+      const int error = errno;
+      if (error != EINVAL) {
+        dropTemporary();
+        throw error == ENOENT ? changed() : std::runtime_error(failure(error));
+      }
+      // A file system that cannot exchange two names: the check, then the
+      // rename, as close together as they can be.
+      struct stat now {};
+      if (::fstatat(folderFd_.get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !sameFile(now, checked_)) {
+        dropTemporary();
+        throw changed();
+      }
+      if (::renameat(folderFd_.get(), tempName_.c_str(), folderFd_.get(), name_.c_str()) != 0) {
+        const int renameError = errno;
+        dropTemporary();
+        throw std::runtime_error(failure(renameError));
+      }
+    } else {
+      struct stat out {};
+      if (::fstatat(folderFd_.get(), tempName_.c_str(), &out, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !sameFile(out, checked_)) {
+        const bool back = exchange();
+        const std::string hidden =
+            shownName((std::filesystem::path(folderShown_) / tempName_).string());
+        dropTemporary();
+        throw back ? changed() : changed(", and what was put there is now " + hidden);
+      }
+      ::unlinkat(folderFd_.get(), tempName_.c_str(), 0);  // the file replaced
+    }
   }
-  if (renamed != 0) {
-    if (errno == EEXIST) throw changed();
-    throw std::runtime_error(failure(errno));
-  }
-  committed_ = true;
+  tempName_.clear();
   unregisterPending();
 }
 
@@ -442,32 +515,26 @@ void ReplacedFile::commit() {
     if (closing != 0 && errno != EINTR && error == 0) error = errno;
     pipeSignal_.reset();
     if (error != 0) throw std::runtime_error(failure(error));
-    committed_ = true;
     return;
   }
   if (::fsync(fd_) != 0) throw std::runtime_error(failure(errno));
-  giveOwnerAndPermissions();
-  if (unnamedTemporary_) linkTemporary();
+  givePermissions();
   // The folder is synced after the rename: through itself where it may be
-  // read, or else with its whole file system, through a copy of the file's
-  // descriptor.
-  Descriptor syncThrough(::openat(folderFd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const bool folderRead = syncThrough.get() >= 0;
-  if (!folderRead) syncThrough.reset(::fcntl(fd_, F_DUPFD_CLOEXEC, 3));
-  const int copyError = syncThrough.get() < 0 ? errno : 0;
-  const int closing = ::close(fd_);
-  fd_ = -1;
-  if (closing != 0 && errno != EINTR) throw std::runtime_error(failure(errno));
+  // read, or else with its whole file system.
+  const Descriptor folder(::openat(folderFd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   putInPlace();
+  giveOwner();
   // The new name reaches the disk before success is reported: a power loss
   // then cannot bring the old file back.
-  const bool synced = syncThrough.get() >= 0 && (folderRead ? ::fsync(syncThrough.get()) == 0
-                                                            : ::syncfs(syncThrough.get()) == 0);
+  const bool synced = folder.get() >= 0 ? ::fsync(folder.get()) == 0 : ::syncfs(fd_) == 0;
+  const int syncError = errno;
+  // Synced already, the file has nothing left for closing to report.
+  ::close(fd_);
+  fd_ = -1;
   if (!synced)
-    throw std::runtime_error(failure("the new file is in place, but its folder " +
-                                     shownName(folderShown_) +
-                                     " could not be synced to the disk (" +
-                                     std::strerror(copyError != 0 ? copyError : errno) + ")"));
+    throw std::runtime_error(
+        failure("the new file is in place, but its folder " + shownName(folderShown_) +
+                " could not be synced to the disk (" + std::strerror(syncError) + ")"));
 }
 
 }  // namespace auhost

@@ -37,11 +37,8 @@ bool needsQuoting(std::string_view name) {
   return false;
 }
 
-}  // namespace
-
-std::string shownName(std::string_view name) {
-  if (name.empty()) return "''";
-  if (!needsQuoting(name)) return std::string(name);
+// `name` in the shell's $'...' quoting.
+std::string dollarQuoted(std::string_view name) {
   std::string quoted = "$'";
   for (std::size_t at = 0; at < name.size();) {
     if (const std::size_t length = printableCharacter(name, at)) {
@@ -77,8 +74,16 @@ std::string shownName(std::string_view name) {
   return quoted + "'";
 }
 
+}  // namespace
+
+std::string shownName(std::string_view name) {
+  if (name.empty()) return "''";
+  return needsQuoting(name) ? dollarQuoted(name) : std::string(name);
+}
+
 std::string quotedArgument(std::string_view text) {
-  if (needsQuoting(text)) return shownName(text);
+  // A quote inside would end '...' early.
+  if (needsQuoting(text) || text.find('\'') != std::string_view::npos) return dollarQuoted(text);
   std::string quoted;
   quoted.reserve(text.size() + 2);
   quoted += '\'';

@@ -13,8 +13,8 @@ namespace auhost {
 // name. The empty name is '', as the shell quotes it.
 std::string shownName(std::string_view name);
 
-// An argument quoted in a message: 'text', or shownName()'s quoting where
-// the text needs it.
+// An argument quoted in a message: 'text', or shownName()'s $'...' quoting
+// where the text needs it or holds a quote.
 std::string quotedArgument(std::string_view text);
 
 }  // namespace auhost

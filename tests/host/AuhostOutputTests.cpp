@@ -57,31 +57,55 @@ std::string xattrOf(const fs::path& path, const char* name) {
   return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
 }
 
-// Until the test ends: the kernel's protected_symlinks setting, where it may
-// be changed (as root).
-class ProtectedSymlinks {
+// Until the test ends: a file system setting of the kernel's
+// (/proc/sys/fs/NAME), where it may be changed (as root).
+class KernelSetting {
  public:
-  ProtectedSymlinks() { std::ifstream(kPath) >> previous_; }
-  ~ProtectedSymlinks() {
-    if (!previous_.empty()) std::ofstream(kPath) << previous_;
+  explicit KernelSetting(const std::string& name) : path_("/proc/sys/fs/" + name) {
+    std::ifstream(path_) >> previous_;
   }
-  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
-  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
+  ~KernelSetting() {
+    if (!previous_.empty()) std::ofstream(path_) << previous_;
+  }
+  KernelSetting(const KernelSetting&) = delete;
+  KernelSetting& operator=(const KernelSetting&) = delete;
   bool set(const char* value) {
-    std::ofstream(kPath) << value;
+    std::ofstream(path_) << value;
     std::string now;
-    std::ifstream(kPath) >> now;
+    std::ifstream(path_) >> now;
     return now == value;
   }
 
  private:
-  static constexpr const char* kPath = "/proc/sys/fs/protected_symlinks";
+  std::string path_;
   std::string previous_;
 };
 
+// Runs `body` in a process of its own as the user `uid` (as root); answers
+// what it answers, or -1 when the process could not become that user.
+int asUser(uid_t uid, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(uid) != 0 || setuid(uid) != 0) _exit(255);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) != 255 ? WEXITSTATUS(status) : -1;
+}
+
+// The entries of `folder` whose names start with `prefix`.
+std::vector<fs::path> entriesStarting(const fs::path& folder, const std::string& prefix) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+  return found;
+}
+
 // auhost run with `args` under strace, which holds each of the system calls
-// `calls` that names `path` for a second: `swap` runs once while a call
-// whose line in the trace holds `held` is held.
+// `calls` that names `path` (or a descriptor of it) for a second: `swap` runs
+// once while a call whose line in the trace holds `held` is held, given the
+// process id of strace.
 struct Held {
   Outcome outcome;
   bool swapped = false;
@@ -89,7 +113,7 @@ struct Held {
 };
 Held holdingCalls(Auhost& t, const std::vector<std::string>& args, const fs::path& path,
                   const std::string& calls, const std::string& held,
-                  const std::function<void()>& swap) {
+                  const std::function<void(pid_t)>& swap) {
   const fs::path log = t.dir.string() + "_strace";
   t.underStrace({"-o", log.string(), "-P", path.string(), "-e", "trace=" + calls, "-e",
                  "inject=" + calls + ":delay_enter=1000000"});
@@ -99,7 +123,7 @@ Held holdingCalls(Auhost& t, const std::vector<std::string>& args, const fs::pat
     const std::string trace = slurp(log);
     const auto at = trace.rfind(held);
     if (at != std::string::npos && trace.find(") =", at) == std::string::npos) {
-      swap();
+      swap(pid);
       r.swapped = true;
     }
     siginfo_t ended{};
@@ -132,7 +156,7 @@ TEST_F(Auhost, WhatIsCheckedIsWhatIsWrittenThoughTheNameIsSwappedBeforeTheOpen) 
         fifo.extension() == ".png"
             ? std::vector<std::string>{"editor", "--png", fifo.string(), "--size", "40x40"}
             : std::vector<std::string>{"render", (dir / "in.wav").string(), fifo.string()},
-        fifo, "openat", '"' + fifo.string() + "\", O_WRONLY", [&] {
+        fifo, "openat", '"' + fifo.string() + "\", O_WRONLY", [&](pid_t) {
           fs::create_symlink(precious, dir / "swap");
           fs::rename(dir / "swap", fifo);
         });
@@ -171,7 +195,7 @@ TEST_F(Auhost, ALinkChainThatChangesWhileItIsReadIsFollowedLinkByLink) {
   fs::create_symlink(planted, dir / "mine.wav");
   const Held r = holdingCalls(
       *this, {"render", (dir / "in.wav").string(), (dir / "mine.wav").string()}, planted,
-      "newfstatat,stat", '"' + planted.string() + "\", ", [&] { plant(dir / "other.wav"); });
+      "newfstatat,stat", '"' + planted.string() + "\", ", [&](pid_t) { plant(dir / "other.wav"); });
   if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
   EXPECT_EQ(r.outcome.status, 1) << (r.swapped ? "swapped: " : "") << r.outcome.err;
   EXPECT_NE(r.outcome.err.find("another user's symbolic link"), std::string::npos) << r.outcome.err;
@@ -252,7 +276,7 @@ TEST_F(Auhost, ALinkToAFolderOnTheWayIsFollowedAsTheShellFollowsIt) {
   fs::permissions(shared, fs::perms(01777));
   fs::create_symlink(real, shared / "dl");
   ASSERT_EQ(lchown((shared / "dl").c_str(), kNobody, kNobody), 0);
-  ProtectedSymlinks setting;
+  KernelSetting setting("protected_symlinks");
   for (const char* value : {"0", "1"}) {
     if (!setting.set(value)) {
       std::cerr << "protected_symlinks cannot be set to " << value << " here\n";
@@ -423,7 +447,8 @@ TEST_F(Auhost, ACommandWithAStandardDescriptorClosedFailsAsCatFails) {
 TEST_F(Auhost, NamesWithOddBytesAreQuotedAsBashQuotesThemAndDashDashEndsTheOptions) {
   // A usage error names its argument as every message does; C1 controls
   // (U+009B introduces a terminal's control sequence) and bytes that are no
-  // UTF-8 are quoted as bash's printf %q quotes them; after --, a name that
+  // UTF-8 are quoted as bash's printf %q quotes them, and so is an argument
+  // holding a quote, which would end '...' early; after --, a name that
   // starts with - is a file.
   writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   workIn = dir;
@@ -441,6 +466,15 @@ TEST_F(Auhost, NamesWithOddBytesAreQuotedAsBashQuotesThemAndDashDashEndsTheOptio
        2,
        "",
        "auhost render: unknown preset $'\\E[31mred' (known: "},
+      {{"render", "--preset", "it's", "in.wav", "o.wav"},
+       2,
+       "",
+       "auhost render: unknown preset $'it\\'s' (known: "},
+      {{"render", "--tempo", "1'2", "in.wav", "o.wav"},
+       2,
+       "",
+       "auhost render: --tempo takes a number of beats per minute from 1 to 999, got $'1\\'2' "
+       "(see auhost render --help)\n"},
       {{"render", "in.wav", "--", "-x.wav"}, 0, "auhost: wrote -x.wav\n", ""},
       {{"render", "in.wav",
         "a\xc2\x9b"
@@ -476,20 +510,260 @@ TEST_F(Auhost, OutputDashIsRefusedAndDotSlashDashIsTheFile) {
   // output elsewhere, so it is refused in one line, and ./- is the file.
   writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   workIn = dir;
+  // The line names the dash as the user gave it.
   const std::string says =
-      ": OUTPUT - is not standard output here: name /dev/stdout for that, or ./- for a file "
-      "called - (see auhost ";
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"render", "in.wav", "-"},
-        std::vector<std::string>{"editor", "--png", "-", "--size", "40x40"}}) {
+      " - is not standard output here: name /dev/stdout for that, or ./- for a file called - "
+      "(see auhost ";
+  for (const auto& [args, given] :
+       {std::pair{std::vector<std::string>{"render", "in.wav", "-"}, "OUTPUT"},
+        std::pair{std::vector<std::string>{"editor", "--png", "-", "--size", "40x40"}, "--png"}}) {
     const Outcome r = run(args);
     EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_EQ(r.err, "auhost " + args[0] + says + args[0] + " --help)\n");
+    EXPECT_EQ(r.err, "auhost " + args[0] + ": " + given + says + args[0] + " --help)\n");
     EXPECT_FALSE(fs::exists(dir / "-")) << args[0];
   }
   const Outcome r = run({"render", "in.wav", "./-"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(readAudio(dir / "-").frames(), 300);
+}
+
+// The descriptors auhost holds its input on while it renders `input`, as
+// strace sees it open them.
+std::vector<int> inputDescriptors(Auhost& t, const fs::path& input) {
+  const fs::path log = t.dir.string() + "_fds";
+  t.underStrace({"-o", log.string(), "-e", "trace=openat", "-P", input.string()});
+  t.run({"render", input.string(), (t.dir / "scratch.wav").string()});
+  t.through.clear();
+  t.environment.clear();
+  std::vector<int> fds;
+  std::istringstream lines(slurp(log));
+  for (std::string line; std::getline(lines, line);)
+    if (const auto at = line.rfind(") = "); at != std::string::npos && std::isdigit(line[at + 4]))
+      fds.push_back(std::stoi(line.substr(at + 4)));
+  fs::remove(log);
+  fs::remove(t.dir / "scratch.wav");
+  return fds;
+}
+
+TEST_F(Auhost, TheInputIsNeverTheOutputWhateverNameTheOutputReachesItBy) {
+  // OUTPUT is compared with the input on the file it resolves to, not by
+  // name: auhost's own descriptors of the input in /proc; a deleted input
+  // read through another process's descriptor and written through auhost's
+  // own; a link to the input put at OUTPUT's name while the module loads.
+  // The input keeps its bytes, and the render is refused in one line.
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  const fs::path in = dir / "in.wav", out = dir / "out.wav";
+  writeAudio(in, tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const std::string original = slurp(in);
+  const std::vector<int> fds = inputDescriptors(*this, in);
+  if (fds.empty()) GTEST_SKIP() << "strace cannot trace here";
+  const auto refused = [](const Outcome& r, const std::string& output) {
+    EXPECT_EQ(r.status, 2) << output << ": " << r.out << r.err;
+    EXPECT_EQ(r.err, "auhost render: OUTPUT " + output +
+                         " is the input file; choose another OUTPUT (see auhost render --help)\n");
+  };
+  for (const int fd : fds) {
+    const std::string output = "/proc/self/fd/" + std::to_string(fd);
+    refused(run({"render", in.string(), output}), output);
+    EXPECT_TRUE(slurp(in) == original) << output;
+  }
+  // Read through this process's descriptor of it, once deleted.
+  const int held = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(unlink(in.c_str()), 0);
+  const std::string input = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(held);
+  for (const int fd : fds) {
+    const std::string output = "/proc/self/fd/" + std::to_string(fd);
+    refused(run({"render", input, output}), output);
+    std::string now(original.size() + 1, '\0');
+    now.resize(
+        static_cast<std::size_t>(std::max<ssize_t>(pread(held, now.data(), now.size(), 0), 0)));
+    EXPECT_TRUE(now == original) << output;
+  }
+  std::ofstream(in, std::ios::binary) << original;
+  close(held);
+  // A link to the input put at OUTPUT's name, new or there before, while
+  // the module is opened, after any look at the names given.
+  const fs::path module = fs::path(WOB_AUHOST_PATH).parent_path() / "WobblitudeAUMac.so";
+  for (const bool existing : {false, true}) {
+    if (existing) std::ofstream(out) << "old\n";
+    const Held r = holdingCalls(*this, {"render", in.string(), out.string()}, module, "openat",
+                                "WobblitudeAUMac.so", [&](pid_t) {
+                                  fs::create_symlink(in, dir / "link");
+                                  fs::rename(dir / "link", out);
+                                });
+    if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+    EXPECT_TRUE(r.swapped) << existing;
+    refused(r.outcome, out.string());
+    EXPECT_TRUE(slurp(in) == original) << existing;
+    fs::remove(out);
+  }
+}
+
+TEST_F(Auhost, ANameSwappedJustBeforeTheNewFileTakesItsPlaceIsNeitherReplacedNorLost) {
+  // Another user who may rename in the folder puts a file of theirs at
+  // OUTPUT's name while strace holds the call that puts the new file there:
+  // their file stays, and auhost says so and fails, leaving nothing else.
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  writeAudio(dir / "in.wav", tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path folder = dir / "open", out = folder / "out.wav";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms(0777));
+  for (const bool existing : {true, false}) {
+    if (existing) std::ofstream(out) << "old\n";
+    const Held r = holdingCalls(*this, {"render", (dir / "in.wav").string(), out.string()}, folder,
+                                "linkat,renameat,renameat2", "\"out.wav\"", [&](pid_t) {
+                                  std::ofstream(dir / "theirs") << "theirs\n";
+                                  fs::rename(dir / "theirs", out);
+                                });
+    if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+    EXPECT_TRUE(r.swapped) << existing;
+    EXPECT_EQ(r.outcome.status, 1) << existing;
+    EXPECT_EQ(r.outcome.err, "auhost render: cannot write " + out.string() + ": " + out.string() +
+                                 " changed while auhost wrote it, and is left as it is\n");
+    EXPECT_EQ(slurp(out), "theirs\n") << existing;
+    EXPECT_EQ(entriesStarting(folder, ""), std::vector<fs::path>{out}) << existing;
+    fs::remove(out);
+  }
+}
+
+TEST_F(Auhost, RootKeepsTheNewFileItsOwnUntilItTakesAnotherUsersPlace) {
+  // Root replaces another user's file in a sticky folder. Until it is in
+  // place, the new file under its hidden name is root's, so that user may not
+  // rename it and put a link there to be renamed over their output: their
+  // try fails, and the output is the new file, given to them afterwards.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path shared = dir / "shared", precious = dir / "precious";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms(01777));
+  std::ofstream(precious) << "precious\n";
+  for (const char* name : {"out.wav", "out.png"}) {
+    const fs::path out = shared / name;
+    std::ofstream(out) << "old\n";
+    ASSERT_EQ(chown(out.c_str(), kNobody, kNobody), 0);
+    int stolen = -1;
+    const Held r = holdingCalls(
+        *this,
+        out.extension() == ".png"
+            ? std::vector<std::string>{"editor", "--png", out.string(), "--size", "40x40"}
+            : std::vector<std::string>{"render", (dir / "in.wav").string(), out.string()},
+        shared, "renameat,renameat2", '"' + std::string(name) + '"', [&](pid_t) {
+          const std::vector<fs::path> hidden = entriesStarting(shared, "." + std::string(name));
+          if (hidden.size() != 1) return;
+          stolen = asUser(kNobody, [&] {
+            if (rename(hidden[0].c_str(), (shared / "stolen").c_str()) != 0) return 1;
+            return symlink(precious.c_str(), hidden[0].c_str()) == 0 ? 0 : 2;
+          });
+        });
+    if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+    EXPECT_EQ(stolen, 1) << name << ": the hidden file could be renamed";
+    EXPECT_EQ(r.outcome.status, 0) << name << ": " << r.outcome.err;
+    EXPECT_FALSE(fs::is_symlink(out)) << name;
+    EXPECT_EQ(slurp(precious), "precious\n") << name;
+    struct stat after {};
+    ASSERT_EQ(lstat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody) << name;
+    EXPECT_GT(after.st_size, 100) << name;
+    fs::remove(out);
+    fs::remove(shared / "stolen");
+  }
+}
+
+TEST_F(Auhost, KillNineWhileANewOutputTakesItsNameLeavesNothing) {
+  // A new output is linked in under its own name straight from the file
+  // made unnamed: no hidden name is ever made for it, so SIGKILL while that
+  // call is held leaves nothing at all.
+  if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
+  writeAudio(dir / "in.wav", tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path folder = dir / "f", out = folder / "out.wav";
+  fs::create_directories(folder);
+  const Held r =
+      holdingCalls(*this, {"render", (dir / "in.wav").string(), out.string()}, folder,
+                   "linkat,renameat,renameat2", "\"out.wav\"", [&](pid_t strace) {
+                     // auhost is strace's child.
+                     std::ifstream children("/proc/" + std::to_string(strace) + "/task/" +
+                                            std::to_string(strace) + "/children");
+                     pid_t auhost = 0;
+                     children >> auhost;
+                     ASSERT_GT(auhost, 0);
+                     kill(auhost, SIGKILL);
+                   });
+  if (!r.traced) GTEST_SKIP() << "strace cannot trace here: " << r.outcome.err;
+  EXPECT_TRUE(r.swapped);
+  EXPECT_EQ(entriesStarting(folder, ""), std::vector<fs::path>{});
+}
+
+TEST_F(Auhost, AnotherUsersFifoInAStickyFolderIsRefusedAsTheKernelRefusesItToTheShell) {
+  // fs.protected_fifos: whatever the setting, another user's FIFO in a
+  // sticky world-writable folder; with 2, in a sticky folder its group may
+  // write too; with 1 the shell's `>` writes that one, and so does auhost.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a FIFO to another user";
+  writeAudio(dir / "in.wav", tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  struct Case {
+    fs::perms folderMode;
+    const char* setting;
+    bool refused;
+  };
+  const Case cases[] = {
+      {fs::perms(01777), "0", true}, {fs::perms(01770), "2", true}, {fs::perms(01770), "1", false}};
+  KernelSetting setting("protected_fifos");
+  for (const Case& c : cases) {
+    const bool set = setting.set(c.setting);
+    if (!set && !c.refused) {
+      std::cerr << "protected_fifos cannot be set to " << c.setting << " here\n";
+      continue;
+    }
+    const fs::path folder = dir / "sticky", fifo = folder / "out.au";
+    fs::create_directories(folder);
+    fs::permissions(folder, c.folderMode);
+    FifoReader reader(fifo);
+    ASSERT_EQ(chown(fifo.c_str(), kNobody, kNobody), 0);
+    const Outcome r = run({"render", (dir / "in.wav").string(), fifo.string()});
+    const std::string got = reader.stop();
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1) << c.setting;
+      EXPECT_EQ(r.err, "auhost render: cannot write " + fifo.string() +
+                           ": another user's FIFO in the sticky folder " + folder.string() +
+                           ", which auhost does not write\n");
+      EXPECT_EQ(got.size(), 0u) << c.setting;
+    } else {
+      EXPECT_EQ(r.status, 0) << c.setting << ": " << r.err;
+      EXPECT_GT(got.size(), 1000u) << c.setting;
+    }
+    fs::remove_all(folder);
+  }
+}
+
+TEST_F(Auhost, ANewOutputGetsWhatTheShellGivesANewFileWhetherOrNotItCanBeMadeUnnamed) {
+  // In a folder whose default ACL new files inherit: the output's bits and
+  // ACL are those of a file the shell's `>` makes there (its mask rw-, not
+  // narrowed), also where the file system cannot make a file unnamed.
+  writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const fs::path folder = dir / "inherits";
+  fs::create_directories(folder);
+  const std::string acl = accessAcl(6, kNobody, 6, 6, 6, 4);
+  if (setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+  const int made = open((folder / "shell").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  ASSERT_GE(made, 0);
+  close(made);
+  struct stat shell {};
+  ASSERT_EQ(stat((folder / "shell").c_str(), &shell), 0);
+  for (const bool unnamed : {true, false}) {
+    const fs::path out = folder / (unnamed ? "unnamed.wav" : "named.wav");
+    if (!unnamed) through = {WOB_WITHOUT_UNNAMED_FILES_PATH};
+    const Outcome r = run({"render", (dir / "in.wav").string(), out.string()});
+    through.clear();
+    ASSERT_EQ(r.status, 0) << unnamed << ": " << r.err;
+    struct stat after {};
+    ASSERT_EQ(stat(out.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, shell.st_mode & 07777) << unnamed;
+    EXPECT_TRUE(xattrOf(out, "system.posix_acl_access") ==
+                xattrOf(folder / "shell", "system.posix_acl_access"))
+        << unnamed;
+  }
 }
 
 }  // namespace

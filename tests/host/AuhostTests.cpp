@@ -589,7 +589,8 @@ TEST_F(Auhost, AnOutputNameNoFileCanHaveGetsTheSystemsReason) {
 
 TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
   // The system calls as strace sees them, each descriptor with its path:
-  // the rename into place, then the folder's sync, then "wrote".
+  // the rename into place (an exchange with the old file), then the
+  // folder's sync, then "wrote".
   if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (scripts/setup --tests)";
   writeAudio(dir / "in.wav", tone(22050, 2, 300), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   const fs::path log = dir.string() + "_strace.txt";
@@ -617,7 +618,7 @@ TEST_F(Auhost, TheFolderIsSyncedAfterTheRenameAndBeforeSuccessIsReported) {
           return i;
       return lines.size();
     };
-    const std::size_t renamed = find(0, {"rename", name + "\") = 0"});
+    const std::size_t renamed = find(0, {"rename", name + "\", ", ") = 0"});
     const std::size_t synced = find(renamed, {"fsync(", "<" + dir.string() + ">)", ") = 0"});
     const std::size_t wrote = find(0, {"write(", "auhost: wrote"});
     EXPECT_LT(renamed, lines.size()) << name << ": no rename into place\n" << trace;
