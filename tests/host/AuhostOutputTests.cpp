@@ -621,7 +621,7 @@ TEST_F(Auhost, ANameSwappedJustBeforeTheNewFileTakesItsPlaceIsNeitherReplacedNor
     EXPECT_EQ(r.outcome.status, 1) << existing;
     EXPECT_EQ(r.outcome.err, "auhost render: cannot write " + out.string() + ": " + out.string() +
                                  " changed while auhost wrote it, and is left as it is\n");
-    EXPECT_EQ(slurp(out), "theirs\n") << existing;
+    EXPECT_TRUE(slurp(out) == "theirs\n") << existing;
     EXPECT_EQ(entriesStarting(folder, ""), std::vector<fs::path>{out}) << existing;
     fs::remove(out);
   }
