@@ -30,6 +30,9 @@ constexpr std::size_t kMaxPendingRects = 64;
 constexpr gfx::Color kWindowBackground{0.93, 0.93, 0.93, 1};
 // The nominal screen of headless windows, in points.
 constexpr gfx::Size kHeadlessScreen{1440, 900};
+// How far from the last press, in points either way, a press may land and
+// still be the next click of a series (GTK's double-click distance).
+constexpr double kClickDistance = 5;
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
@@ -229,6 +232,19 @@ Uint16 keyModifiers(Uint16 mod) {
 // held too still make a shortcut.
 bool typedWithAltGr(Uint16 mod) {
   return (mod & KMOD_MODE) && !(mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI));
+}
+
+// The last press in any window: where (window coordinates) and which button,
+// and its count in the series of clicks.
+struct Press {
+  const Window* window = nullptr;
+  Uint8 button = 0;
+  gfx::Point at;
+  int clicks = 0;
+};
+Press& lastPress() {
+  static Press press;
+  return press;
 }
 
 }  // namespace
@@ -804,8 +820,20 @@ void Window::handleSDLEvent(const void* raw) {
         event.type = down ? EventType::rightMouseDown : EventType::rightMouseUp;
       else
         return;
-      event.clickCount = e.button.clicks;
       event.locationInWindow = windowPoint(e.button.x, e.button.y);
+      // SDL counts a press soon enough after the last one of its button as
+      // the next click of a series up to 32 pixels away from it; an entry
+      // takes it so only within a few points, else it begins a new series.
+      // A release carries its press's count.
+      if (down) {
+        Press& last = lastPress();
+        const gfx::Point at = event.locationInWindow;
+        const bool near = last.window == this && last.button == e.button.button &&
+                          std::abs(at.x - last.at.x) <= kClickDistance &&
+                          std::abs(at.y - last.at.y) <= kClickDistance;
+        last = {this, e.button.button, at, e.button.clicks > 1 && near ? last.clicks + 1 : 1};
+      }
+      event.clickCount = lastPress().button == e.button.button ? lastPress().clicks : 1;
       event.modifierFlags = modifiersFor(dl::SDL_GetModState());
       sendEvent(event);
       return;

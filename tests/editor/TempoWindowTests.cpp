@@ -159,6 +159,83 @@ TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
   }
 }
 
+// Two quick clicks are a double click only where the second lands within a
+// few points of the first, as in an entry: at rest one opens the field, and
+// while it is open one selects everything, so that the next digit replaces
+// the whole tempo. SDL alone counts them so up to 32 pixels apart. The
+// distance is in points, at backing scale 1 and 2.
+TEST_F(TempoFieldWindow, TwoQuickClicksAreADoubleClickOnlyWithinAFewPoints) {
+  struct Case {
+    const char* name;
+    bool editing;         // the field open before the clicks
+    gfx::Point from, to;  // the presses, from the field's centre in points (y up)
+    bool doubleClick;
+  };
+  const std::vector<Case> cases = {
+      {"at rest, 3 points apart", false, {-1.5, 0}, {1.5, 0}, true},
+      {"at rest, the first 24 points above", false, {0, 24}, {0, 0}, false},
+      {"editing, 3 points apart", true, {-1.5, 0}, {1.5, 0}, true},
+      {"editing, 9 points apart", true, {-6, 0}, {3, 0}, false},
+  };
+  for (const char* scale : {"1", "2"}) {
+    setenv("WOB_UI_SCALE", scale, 1);
+    const double s = std::atof(scale);
+    auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
+    editor->createAudioUnit(kDescription);
+    const std::string title = std::string("tempo field clicks test ") + scale;
+    auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
+    window->setTitle(title);
+    window->setContentViewController(editor);
+    window->center();
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
+    const std::string id = display().findWindow(title);
+    ASSERT_FALSE(id.empty());
+    const auto& field = editor->bpmField();
+    const gfx::Point centre =
+        field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
+    // xdotool's move to a point `d` from the field's centre, in pixels from
+    // the window's top left.
+    auto moveTo = [&](const gfx::Point& d) {
+      std::ostringstream move;
+      move << " mousemove --window " << id << " " << std::lround((centre.x + d.x) * s) << " "
+           << std::lround((230 - centre.y - d.y) * s);
+      return move.str();
+    };
+    // Clicks far enough apart in time from the last not to count with it.
+    auto pause = [] { runUntil([] { return false; }, 0.6); };
+
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + scale);
+      if (c.editing && !field->currentEditor()) {
+        pause();
+        ASSERT_EQ(display().xdotool(moveTo({0, 0}) + " click --repeat 2 --delay 80 1"), 0);
+        ASSERT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
+      } else if (!c.editing && field->currentEditor()) {
+        ASSERT_EQ(display().xdotool("key Return"), 0);
+        ASSERT_TRUE(runUntil([&] { return field->currentEditor() == nullptr; }));
+      }
+      pause();
+      if (c.editing) field->setStringValue("25.5");
+      const std::string clicks = moveTo(c.from) + " click 1" + moveTo(c.to) + " click 1";
+      if (!c.editing) {
+        ASSERT_EQ(display().xdotool(clicks), 0);
+        EXPECT_EQ(runUntil([&] { return field->currentEditor() != nullptr; }, 1), c.doubleClick);
+        continue;
+      }
+      // A digit typed after the clicks replaces what they selected.
+      ASSERT_EQ(display().xdotool(clicks + " type 7"), 0);
+      ASSERT_TRUE(runUntil([&] { return field->stringValue().find('7') != std::string::npos; }));
+      if (c.doubleClick)
+        EXPECT_EQ(field->stringValue(), "7");
+      else
+        EXPECT_EQ(field->stringValue().size(), 5u) << field->stringValue();
+    }
+    window->close();
+    runUntil([] { return false; }, 0.05);
+  }
+}
+
 // X makes text of most keys held with Alt, Super or Control ("x" for Alt+X,
 // "1" for Ctrl+1); none of it reaches the field. Shift types.
 TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
