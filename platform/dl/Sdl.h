@@ -13,6 +13,7 @@
   X(SDL_ConvertPixels)            \
   X(SDL_CreateWindow)             \
   X(SDL_DestroyWindow)            \
+  X(SDL_EventState)               \
   X(SDL_GetCurrentVideoDriver)    \
   X(SDL_GetDisplayBounds)         \
   X(SDL_GetError)                 \

@@ -62,7 +62,10 @@ struct Event {
   EventType type = EventType::mouseMoved;
   gfx::Point locationInWindow;
   // For presses and releases: 1 for a single click, 2 for the second press of
-  // a double click, as the window system counts them.
+  // a double click, and so on. A window counts a press as the next click of a
+  // series where SDL does (soon enough after the last press of its button) and
+  // it lands within 5 points of that press either way; a release carries its
+  // press's count.
   int clickCount = 0;
   // ModifierFlags; for text input, those of the key that typed the text,
   // less Alt when it was AltGr (the layout's third-level shift).

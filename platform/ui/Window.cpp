@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/dl/Cairo.h"
@@ -18,6 +18,7 @@
 #include "platform/ui/detail/Dispatch.h"
 #include "platform/ui/detail/Display.h"
 #include "platform/ui/detail/Drawing.h"
+#include "platform/ui/detail/Keyboard.h"
 
 namespace ui {
 namespace {
@@ -29,6 +30,9 @@ constexpr std::size_t kMaxPendingRects = 64;
 constexpr gfx::Color kWindowBackground{0.93, 0.93, 0.93, 1};
 // The nominal screen of headless windows, in points.
 constexpr gfx::Size kHeadlessScreen{1440, 900};
+// How far from the last press, in points either way, a press may land and
+// still be the next click of a series (GTK's double-click distance).
+constexpr double kClickDistance = 5;
 
 bool envFlag(const char* name) {
   const char* v = std::getenv(name);
@@ -130,6 +134,8 @@ void initSDL() {
   dl::SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   startVideo();
   wakeEventType = dl::SDL_RegisterEvents(1);
+  // The window system's own events, for the state each key event had.
+  dl::SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   dl::SDL_StartTextInput();
   sdlReady.store(true);
 }
@@ -203,35 +209,42 @@ unsigned modifiersFor(Uint16 mod) {
   return flags;
 }
 
-// The one character that `text` holds, or 0 when it holds none or more.
-char32_t onlyCharacter(const std::string& text) {
-  if (text.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  if (text.size() != length) return 0;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i)
-    c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-  return c;
+// Num Lock and the layout's third level as the X event behind the next key
+// event SDL reports had them (detail::layoutModifiers); empty where SDL runs
+// on another window system, and once that key event has taken them.
+std::optional<Uint16>& nextKeyLayoutModifiers() {
+  static std::optional<Uint16> modifiers;
+  return modifiers;
 }
 
-// Whether the text a key typed with right Alt held came from the layout's
-// third level (AltGr), and so is typing, not an Alt shortcut. SDL reports
-// X's ISO_Level3_Shift (AltGr) and Alt_R alike as right Alt, so the text tells
-// them apart: X looks a key up ignoring Alt, so right Alt as Alt leaves the
-// key's own character ("x" for Alt+X, "X" with Shift), while AltGr picks
-// another ("@" for AltGr+Q on a German layout). Left Alt, Control or Super
-// held too make a shortcut still. (A Mode_switch key is KMOD_MODE, which no
-// modifier flag carries: its text types anyway.)
-bool typedWithAltGr(Uint16 mod, SDL_Keycode sym, const std::string& text) {
-  if (!(mod & KMOD_RALT) || (mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI))) return false;
-  // SDL's keycode for a key that types a character is that character (a
-  // letter lowercase); any other key's has SDLK_SCANCODE_MASK set.
-  const char32_t typed = onlyCharacter(text);
-  const auto own = static_cast<char32_t>(sym);
-  const bool shiftedLetter = own < 0x80 && std::isalpha(static_cast<int>(own)) &&
-                             typed == static_cast<char32_t>(std::toupper(static_cast<int>(own)));
-  return typed != own && !shiftedLetter;
+// A key event's modifiers with Num Lock and AltGr as the layout gave them:
+// SDL's own hold Num Lock as SDL last saw it change, and AltGr as right Alt.
+Uint16 keyModifiers(Uint16 mod) {
+  std::optional<Uint16>& layout = nextKeyLayoutModifiers();
+  if (!layout) return mod;
+  mod = (mod & ~(KMOD_NUM | KMOD_MODE)) | *layout;
+  layout.reset();
+  return mod;
+}
+
+// Whether text typed with these modifiers came from the layout's third level
+// (AltGr) and so is typing, not an Alt shortcut: left Alt, Control or Super
+// held too still make a shortcut.
+bool typedWithAltGr(Uint16 mod) {
+  return (mod & KMOD_MODE) && !(mod & (KMOD_LALT | KMOD_CTRL | KMOD_GUI));
+}
+
+// The last press in any window: where (window coordinates) and which button,
+// and its count in the series of clicks.
+struct Press {
+  const Window* window = nullptr;
+  Uint8 button = 0;
+  gfx::Point at;
+  int clicks = 0;
+};
+Press& lastPress() {
+  static Press press;
+  return press;
 }
 
 }  // namespace
@@ -244,11 +257,9 @@ struct Window::Backend {
   SDL_Surface* surface = nullptr;
   int surfaceWidth = 0;
   int surfaceHeight = 0;
-  // The last key event's modifiers, as SDL has them, and key. SDL sends the
-  // text a key types right after the key's press, without them; the text
-  // input event carries them.
+  // The last key event's modifiers. SDL sends the text a key types right
+  // after the key's press, without them; the text input event carries them.
   Uint16 keyModifiers = 0;
-  SDL_Keycode keySym = 0;
 };
 
 bool WindowDelegate::windowShouldClose(Window&) {
@@ -809,8 +820,20 @@ void Window::handleSDLEvent(const void* raw) {
         event.type = down ? EventType::rightMouseDown : EventType::rightMouseUp;
       else
         return;
-      event.clickCount = e.button.clicks;
       event.locationInWindow = windowPoint(e.button.x, e.button.y);
+      // SDL counts a press soon enough after the last one of its button as
+      // the next click of a series up to 32 pixels away from it; an entry
+      // takes it so only within a few points, else it begins a new series.
+      // A release carries its press's count.
+      if (down) {
+        Press& last = lastPress();
+        const gfx::Point at = event.locationInWindow;
+        const bool near = last.window == this && last.button == e.button.button &&
+                          std::abs(at.x - last.at.x) <= kClickDistance &&
+                          std::abs(at.y - last.at.y) <= kClickDistance;
+        last = {this, e.button.button, at, e.button.clicks > 1 && near ? last.clicks + 1 : 1};
+      }
+      event.clickCount = lastPress().button == e.button.button ? lastPress().clicks : 1;
       event.modifierFlags = modifiersFor(dl::SDL_GetModState());
       sendEvent(event);
       return;
@@ -829,10 +852,10 @@ void Window::handleSDLEvent(const void* raw) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       event.type = e.type == SDL_KEYDOWN ? EventType::keyDown : EventType::keyUp;
-      event.key = keyFor(e.key.keysym.sym, e.key.keysym.mod);
-      event.modifierFlags = modifiersFor(e.key.keysym.mod);
-      backend_->keyModifiers = e.key.keysym.mod;
-      backend_->keySym = e.key.keysym.sym;
+      const Uint16 mod = keyModifiers(e.key.keysym.mod);
+      event.key = keyFor(e.key.keysym.sym, mod);
+      event.modifierFlags = modifiersFor(mod);
+      backend_->keyModifiers = mod;
       if (event.key == Key::character && e.key.keysym.sym > 0 && e.key.keysym.sym < 128)
         event.characters = std::string(1, static_cast<char>(e.key.keysym.sym));
       sendEvent(event);
@@ -843,8 +866,7 @@ void Window::handleSDLEvent(const void* raw) {
       event.characters = e.text.text;
       event.modifierFlags = modifiersFor(backend_->keyModifiers);
       // AltGr text is typing: the key's Alt is not a shortcut's.
-      if (typedWithAltGr(backend_->keyModifiers, backend_->keySym, event.characters))
-        event.modifierFlags &= ~ModifierOption;
+      if (typedWithAltGr(backend_->keyModifiers)) event.modifierFlags &= ~ModifierOption;
       sendEvent(event);
       return;
     case SDL_WINDOWEVENT:
@@ -895,6 +917,11 @@ bool Window::processWindowSystemEvents() {
   SDL_Event e;
   while (dl::SDL_PollEvent(&e)) {
     if (e.type == wakeEventType || e.type == SDL_QUIT) continue;
+    if (e.type == SDL_SYSWMEVENT) {
+      if (const auto layout = detail::layoutModifiers(*e.syswm.msg))
+        nextKeyLayoutModifiers() = layout;
+      continue;
+    }
     Uint32 id = 0;
     switch (e.type) {
       case SDL_MOUSEBUTTONDOWN:

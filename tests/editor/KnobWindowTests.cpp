@@ -87,6 +87,12 @@ TEST(KnobWindow, OpensAtItsSizeTurnsUnderADragAndResetsOnADoubleClick) {
   EXPECT_EQ(changes, changesAfterTurn + 1);
   EXPECT_EQ(began, 2);  // clicks begin no drag
 
+  // Two quick clicks 10 points apart are two single clicks: no reset.
+  knob->setValue(0.25f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  ASSERT_EQ(x.xdotool(at({{"145 100", "click 1"}, {"155 100", "click 1"}})), 0);
+  EXPECT_FALSE(runUntil([&] { return knob->value() == 0.5f; }, 1));
+
   window->close();
   runUntil([] { return false; }, 0.05);
   ui::Window::setHeadless(true);

@@ -20,6 +20,10 @@
 #include "tests/support/RealWindowTest.h"
 #include "tests/support/Xvfb.h"
 
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
 namespace {
 
 const au::ComponentDescription kDescription{au::kTypeEffect, au::fourCC("wobl"), au::fourCC("Wobb"),
@@ -58,6 +62,16 @@ class TempoFieldWindow : public test::RealWindowTest {
     EXPECT_EQ(display().xdotool(open.str()), 0);
     EXPECT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
     return o;
+  }
+
+  // Sets Num Lock as numlockx does, from a client of its own: no key event
+  // reaches the window.
+  static void lockNumLockFromOutside(bool on) {
+    ::Display* x = XOpenDisplay(display().display().c_str());
+    ASSERT_NE(x, nullptr);
+    const unsigned numLock = XkbKeysymToModifiers(x, XK_Num_Lock);
+    EXPECT_TRUE(XkbLockModifiers(x, XkbUseCoreKbd, numLock, on ? numLock : 0));
+    XCloseDisplay(x);
   }
 
   // Types "1234" over everything, then the keys (xdotool's names), and
@@ -145,6 +159,83 @@ TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
   }
 }
 
+// Two quick clicks are a double click only where the second lands within a
+// few points of the first, as in an entry: at rest one opens the field, and
+// while it is open one selects everything, so that the next digit replaces
+// the whole tempo. SDL alone counts them so up to 32 pixels apart. The
+// distance is in points, at backing scale 1 and 2.
+TEST_F(TempoFieldWindow, TwoQuickClicksAreADoubleClickOnlyWithinAFewPoints) {
+  struct Case {
+    const char* name;
+    bool editing;         // the field open before the clicks
+    gfx::Point from, to;  // the presses, from the field's centre in points (y up)
+    bool doubleClick;
+  };
+  const std::vector<Case> cases = {
+      {"at rest, 3 points apart", false, {-1.5, 0}, {1.5, 0}, true},
+      {"at rest, the first 24 points above", false, {0, 24}, {0, 0}, false},
+      {"editing, 3 points apart", true, {-1.5, 0}, {1.5, 0}, true},
+      {"editing, 9 points apart", true, {-6, 0}, {3, 0}, false},
+  };
+  for (const char* scale : {"1", "2"}) {
+    setenv("WOB_UI_SCALE", scale, 1);
+    const double s = std::atof(scale);
+    auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
+    editor->createAudioUnit(kDescription);
+    const std::string title = std::string("tempo field clicks test ") + scale;
+    auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
+    window->setTitle(title);
+    window->setContentViewController(editor);
+    window->center();
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
+    const std::string id = display().findWindow(title);
+    ASSERT_FALSE(id.empty());
+    const auto& field = editor->bpmField();
+    const gfx::Point centre =
+        field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
+    // xdotool's move to a point `d` from the field's centre, in pixels from
+    // the window's top left.
+    auto moveTo = [&](const gfx::Point& d) {
+      std::ostringstream move;
+      move << " mousemove --window " << id << " " << std::lround((centre.x + d.x) * s) << " "
+           << std::lround((230 - centre.y - d.y) * s);
+      return move.str();
+    };
+    // Clicks far enough apart in time from the last not to count with it.
+    auto pause = [] { runUntil([] { return false; }, 0.6); };
+
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at scale " + scale);
+      if (c.editing && !field->currentEditor()) {
+        pause();
+        ASSERT_EQ(display().xdotool(moveTo({0, 0}) + " click --repeat 2 --delay 80 1"), 0);
+        ASSERT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
+      } else if (!c.editing && field->currentEditor()) {
+        ASSERT_EQ(display().xdotool("key Return"), 0);
+        ASSERT_TRUE(runUntil([&] { return field->currentEditor() == nullptr; }));
+      }
+      pause();
+      if (c.editing) field->setStringValue("25.5");
+      const std::string clicks = moveTo(c.from) + " click 1" + moveTo(c.to) + " click 1";
+      if (!c.editing) {
+        ASSERT_EQ(display().xdotool(clicks), 0);
+        EXPECT_EQ(runUntil([&] { return field->currentEditor() != nullptr; }, 1), c.doubleClick);
+        continue;
+      }
+      // A digit typed after the clicks replaces what they selected.
+      ASSERT_EQ(display().xdotool(clicks + " type 7"), 0);
+      ASSERT_TRUE(runUntil([&] { return field->stringValue().find('7') != std::string::npos; }));
+      if (c.doubleClick)
+        EXPECT_EQ(field->stringValue(), "7");
+      else
+        EXPECT_EQ(field->stringValue().size(), 5u) << field->stringValue();
+    }
+    window->close();
+    runUntil([] { return false; }, 0.05);
+  }
+}
+
 // X makes text of most keys held with Alt, Super or Control ("x" for Alt+X,
 // "1" for Ctrl+1); none of it reaches the field. Shift types.
 TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
@@ -182,20 +273,27 @@ TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
 
 // The keypad as in an entry: with Num Lock off, or with Shift held, its keys
 // are Home, End, the arrows and Delete (X makes no text of them); with Num
-// Lock on they type digits and the period. Each case's last key types, so
-// that the text shows every key before it has arrived.
+// Lock on they type digits and the period. Num Lock is read from each key
+// event's own state, so a change made from outside the window (numlockx, a
+// daemon), which SDL never sees, counts as well as its key pressed in the
+// window. Each case's last key types, so that the text shows every key before
+// it has arrived.
 TEST_F(TempoFieldWindow, TheKeypadMovesAndDeletesWithNumLockOffAndTypesWithItOn) {
   struct Case {
     const char* name;
-    bool numLock;
+    bool key;          // Num Lock's key pressed in the window first (and after)
+    int outside;       // then Num Lock set (+1) or cleared (-1) from outside
     const char* keys;  // after "1234"
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"Num Lock off", false, "KP_Home KP_Right KP_Delete KP_End 5", "1345"},
-      {"Num Lock off, Shift", false, "KP_Left shift+KP_Home 9 shift+KP_End 8", "98"},
-      {"Num Lock on", true, "KP_Home KP_Delete KP_End", "12347.1"},
-      {"Num Lock on, Shift", true, "shift+KP_Left shift+KP_Left 9", "129"},
+      {"Num Lock off", false, 0, "KP_Home KP_Right KP_Delete KP_End 5", "1345"},
+      {"Num Lock off, Shift", false, 0, "KP_Left shift+KP_Home 9 shift+KP_End 8", "98"},
+      {"Num Lock on", true, 0, "KP_Home KP_Delete KP_End", "12347.1"},
+      {"Num Lock on, Shift", true, 0, "shift+KP_Left shift+KP_Left 9", "129"},
+      {"Num Lock set from outside", false, +1, "KP_Home KP_Delete KP_End", "12347.1"},
+      {"Num Lock cleared from outside after its key", true, -1,
+       "KP_Home KP_Right KP_Delete KP_End 5", "1345"},
   };
   Opened o = openTempoField("tempo field keypad test");
   const auto& field = o.editor->bpmField();
@@ -203,17 +301,26 @@ TEST_F(TempoFieldWindow, TheKeypadMovesAndDeletesWithNumLockOffAndTypesWithItOn)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Num Lock's own key, pressed in the window, so that SDL sees it change.
-    const std::string lock = c.numLock ? "Num_Lock " : "";
-    EXPECT_EQ(typeOver(*field, lock + c.keys + (c.numLock ? " Num_Lock" : ""), c.text), c.text);
+    if (c.key) {
+      ASSERT_EQ(display().xdotool("key Num_Lock"), 0);
+    }
+    if (c.outside != 0) lockNumLockFromOutside(c.outside > 0);
+    EXPECT_EQ(typeOver(*field, c.keys, c.text), c.text);
+    // Num Lock off again, for X and for SDL.
+    if (c.key) {
+      ASSERT_EQ(display().xdotool("key Num_Lock"), 0);
+    }
+    if (c.outside != 0) lockNumLockFromOutside(false);
   }
   o.window->close();
   runUntil([] { return false; }, 0.05);
 }
 
-// AltGr, the layout's third-level shift, types: on a German layout the right
-// Alt key (keycode 108 in Xvfb's keymap) is AltGr, "@" with Q. The same key
-// is Alt on a US layout and, as Alt, types nothing; nor does AltGr with
-// Control or Alt.
+// AltGr, the layout's third-level shift, types: on German and French layouts
+// the right Alt key (keycode 108 in Xvfb's keymap) is AltGr, "@" with Q on a
+// German one. The same key is Alt on US and Russian layouts and, as Alt,
+// types nothing, not even what Shift gives with it; nor does AltGr with
+// Control or Alt, nor left Alt, Control or Super on a German layout.
 TEST_F(TempoFieldWindow, AltGrTypesItsLayoutsCharactersAndRightAltAsAltTypesNothing) {
   if (display().output("command -v setxkbmap").empty())
     GTEST_SKIP() << "needs setxkbmap (x11-xkb-utils, scripts/setup --tests)";
@@ -225,8 +332,16 @@ TEST_F(TempoFieldWindow, AltGrTypesItsLayoutsCharactersAndRightAltAsAltTypesNoth
   };
   const std::vector<Case> cases = {
       {"AltGr on a German layout", "de", "108+q 108+7 108+e shift+108+q 0", "1234@{€Ω0"},
+      // The keys of 0, E and 3: "@", "€" and "#" with AltGr; "0" with Shift.
+      {"AltGr on a French layout", "fr", "108+19 108+26 108+12 shift+19", "1234@€#0"},
       {"AltGr with Control or Alt", "de", "ctrl+108+q alt+108+q 0", "12340"},
-      {"right Alt as Alt on a US layout", "us", "108+x 108+5 shift+108+x 0", "12340"},
+      {"Alt, Control and Super on a German layout", "de", "alt+x shift+alt+5 ctrl+1 super+q 0",
+       "12340"},
+      {"right Alt as Alt on a US layout", "us",
+       "108+x 108+5 shift+108+x shift+108+5 shift+108+1 shift+108+slash shift+108+minus 0",
+       "12340"},
+      // The key of Q: "й", and "Й" with Shift.
+      {"right Alt as Alt on a Russian layout", "ru", "108+24 shift+108+24 0", "12340"},
   };
   // The display's layout is the suite's: US again however this test ends.
   struct Restore {

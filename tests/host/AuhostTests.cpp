@@ -124,7 +124,7 @@ TEST_F(Auhost, WithoutTheWindowAndDrawingLibrariesItRendersAndTheEditorSaysWhatI
   const fs::path broken = dir / "broken";
   fs::create_directories(broken);
   for (const char* soname : {"libSDL2-2.0.so.0", "libcairo.so.2", "libpango-1.0.so.0",
-                             "libpangocairo-1.0.so.0", "libgobject-2.0.so.0"})
+                             "libpangocairo-1.0.so.0", "libgobject-2.0.so.0", "libX11.so.6"})
     std::ofstream(broken / soname) << "not a library\n";
   environment = {"LD_LIBRARY_PATH=" + broken.string()};
 
