@@ -106,47 +106,43 @@ bool isPlaceholder(uint64_t value, int bits) {
 }
 
 // The length the header states, or -1 where it states none. For the
-// containers whose header auhost reads (InputHeader.h), in a codec whose
-// frames all take the same bytes (or FLAC), the figure is the header's own
-// (an AIFF's COMM before its SSND size); a placeholder, or a field cut off,
-// states no length: a regular file's length is then what libsndfile counts
-// in it, a pipe's is not known. For other codecs and containers, what
-// libsndfile counts. None for an MPEG stream, whose decoder estimates the
-// length, nor for a headerless file.
+// containers whose header auhost reads (InputHeader.h), the figure is the
+// header's own: its frame count (AIFF's COMM, FLAC's STREAMINFO), or in a
+// codec whose frames all take the same bytes its byte count; a placeholder,
+// or a field cut off, states no length: a regular file's length is then what
+// libsndfile counts in it, a pipe's is not known. For other codecs and
+// containers, what libsndfile counts. None for an MPEG stream, whose decoder
+// estimates the length, nor for a headerless file.
 sf_count_t statedFrames(const SF_INFO& info, const InputHeader& header) {
   const int container = info.format & SF_FORMAT_TYPEMASK;
   if (container == SF_FORMAT_MPEG || container == SF_FORMAT_RAW) return -1;
   constexpr sf_count_t kBeyondAnyInput = sf_count_t{1} << 48;
   const bool sane = info.frames >= 0 && info.frames < kBeyondAnyInput;
   const sf_count_t frameBytes = bytesPerFrame(info);
-  if (header.known && (header.flac || frameBytes > 0)) {
-    std::optional<uint64_t> frames;
-    const StatedLength& count = header.frames;
-    const StatedLength& bytes = header.bytes;
-    // AIFF's frame count is judged as the bytes it comes to as well.
-    if (count.stated) {
-      if (!isPlaceholder(count.value, count.bits) &&
-          (count.bits > 32 ||
-           !isPlaceholder(count.value * static_cast<uint64_t>(frameBytes), count.bits)))
-        frames = count.value;
-    } else if (bytes.stated && frameBytes > 0 && !isPlaceholder(bytes.value, bytes.bits)) {
-      frames = bytes.value / static_cast<uint64_t>(frameBytes);
-    }
-    if (frames && *frames < static_cast<uint64_t>(kBeyondAnyInput)) {
-      const auto figure = static_cast<sf_count_t>(*frames);
-      return info.seekable ? std::max(info.frames, figure) : figure;
-    }
-    return info.seekable && sane ? info.frames : -1;
+  const StatedLength& count = header.frames;
+  const StatedLength& bytes = header.bytes;
+  std::optional<uint64_t> frames;
+  // A frame count is judged as the bytes it comes to as well.
+  if (count.stated && !isPlaceholder(count.value, count.bits) &&
+      (count.bits > 32 || frameBytes == 0 ||
+       !isPlaceholder(count.value * static_cast<uint64_t>(frameBytes), count.bits)))
+    frames = count.value;
+  else if (!count.stated && bytes.stated && frameBytes > 0 &&
+           !isPlaceholder(bytes.value, bytes.bits))
+    frames = bytes.value / static_cast<uint64_t>(frameBytes);
+  if (header.known && frames && *frames < static_cast<uint64_t>(kBeyondAnyInput)) {
+    const auto figure = static_cast<sf_count_t>(*frames);
+    return info.seekable ? std::max(info.frames, figure) : figure;
   }
-  return sane ? info.frames : -1;
+  return info.seekable && sane ? info.frames : -1;
 }
 
 // What a file at rest holds less than its header states, if it does. Where
-// libsndfile counts fewer frames in it than its header states, in frames; in
-// a codec whose frames vary in size, the header's byte count against the
-// bytes present says it is cut: in frames where libsndfile counts fewer in
-// what is there than in the input as long as the header says (its codec's
-// blocks tell), else in bytes.
+// libsndfile counts fewer frames in it than its header states, in frames;
+// otherwise the header's byte count against the bytes present says whether
+// it is cut (a codec whose frames vary in size): in frames where libsndfile
+// counts fewer in what is there than in the input as long as the header
+// says (its codec's blocks tell), else in bytes of sound.
 std::optional<Shortfall> shortfallAtRest(const Input& input, const InputHeader& header) {
   if (!input.held) return std::nullopt;
   if (input.stated >= 0 && input.info.frames < input.stated)

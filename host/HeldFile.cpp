@@ -62,9 +62,9 @@ SNDFILE* HeldFile::openView(View& opened, SF_INFO& info) {
         const sf_count_t size = std::min(count, std::max<sf_count_t>(view.length - view.at, 0));
         sf_count_t done = 0;
         while (done < size) {
-          const ssize_t n = ::pread(view.file->fd(), static_cast<char*>(to) + done,
-                                    static_cast<std::size_t>(size - done),
-                                    view.file->base_ + view.at + done);
+          const ssize_t n =
+              ::pread(view.file->fd(), static_cast<char*>(to) + done,
+                      static_cast<std::size_t>(size - done), view.file->base_ + view.at + done);
           if (n < 0 && errno == EINTR) continue;
           if (n < 0) view.file->failure_.fail(errno);
           if (n <= 0) break;

@@ -20,7 +20,7 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 
   int fd() const { return fd_.get(); }
-  off_t base() const { return base_; }  // where the input begins in the file
+  off_t base() const { return base_; }    // where the input begins in the file
   off_t bytes() const { return bytes_; }  // the input's bytes when it was opened
 
   // [main thread] libsndfile opened on the input from its start: in the

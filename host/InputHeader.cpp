@@ -179,12 +179,14 @@ InputHeader aiff(const Fields& fields, bool aifc) {
     if (same(chunk, "COMM")) {
       unsigned char comm[22];
       if (size < 18 || !fields.get(at + 8, 6, comm)) break;
-      h.frames = {true, number(comm + 2, 4, true), 32};
       // AIFF, or an AIFC with no codec named: PCM. The AIFC codecs whose
       // every frame takes the same bytes: PCM either way round, float,
-      // u-law, A-law, unsigned 8-bit.
+      // u-law, A-law, unsigned 8-bit. In IMA ADPCM ("ima4") the count is of
+      // its blocks, no frame count.
       fixed = !aifc || size < 22;
-      if (!*fixed && fields.get(at + 8, 22, comm)) {
+      const bool named = !*fixed && fields.get(at + 8, 22, comm);
+      if (!named || !same(comm + 18, "ima4")) h.frames = {true, number(comm + 2, 4, true), 32};
+      if (named) {
         static constexpr std::string_view kFixed[] = {
             "NONE", "twos", "sowt", "in24", "in32", "42ni", "23ni", "fl32",
             "FL32", "fl64", "FL64", "ulaw", "ULAW", "alaw", "ALAW", "raw "};
