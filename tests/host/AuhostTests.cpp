@@ -1,5 +1,8 @@
 // Runs the auhost program on small generated files.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "tests/host/AuhostFixture.h"
 
 using namespace auhost_test;
@@ -172,6 +175,15 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
   writeAudio(dir / "three.wav", tone(44100, 3, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::ofstream(dir / "text.wav") << "not audio\n";
   std::ofstream(dir / "text.mp3") << "not audio\n";
+  // A socket listening by name, which cannot be opened as a file.
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "in.sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
   const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
   struct Case {
     const char* what;
@@ -185,6 +197,9 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
       {"a folder for input",
        {"render", dir.string(), out},
        ": cannot read " + dir.string() + ": Is a directory\n"},
+      {"a socket by name",
+       {"render", socketPath, out},
+       ": cannot read " + socketPath + ": No such device or address\n"},
       {"unreadable input", {"render", (dir / "text.wav").string(), out}, "text.wav"},
       // The MPEG decoder tries it, and prints its own notes on the way.
       {"not audio, named .mp3",
@@ -220,9 +235,11 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(out)) << c.what;
-    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav", "text.mp3"}), std::vector<std::string>{})
+    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav", "text.mp3", "in.sock"}),
+              std::vector<std::string>{})
         << c.what;
   }
+  close(listening);
 }
 
 TEST_F(Auhost, SampleRatesOutsideOneHertzTo768KilohertzAreRefused) {
