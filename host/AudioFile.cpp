@@ -160,10 +160,11 @@ std::optional<Shortfall> shortfallAtRest(const Input& input, const InputHeader& 
 }
 
 // The length to show progress against: what a regular file holds, what a
-// pipe's header states, or the MPEG decoder's estimate; 0 when unknown.
+// pipe's header states, or libsndfile's count where no header states it (the
+// MPEG decoder's estimate); 0 when unknown.
 uint64_t lengthForProgress(const Input& input) {
   const SF_INFO& info = input.info;
-  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && input.stated < 0) return 0;
+  if (input.stated < 0 && input.counted < 0) return 0;
   const sf_count_t frames = info.seekable || input.stated < 0 ? info.frames : input.stated;
   return static_cast<uint64_t>(std::max<sf_count_t>(frames, 0));
 }

@@ -716,10 +716,11 @@ TEST_F(Auhost, ANamedInputIsOpenedOnceAndReadThroughThatDescriptor) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(readAudio(out).samples == original.samples);
+  // One line of the trace for each open, "openat(" or "open(".
   std::size_t opens = 0;
-  for (std::size_t at = trace.find("open"); at != std::string::npos;
-       at = trace.find("open", at + 1))
-    ++opens;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    opens += line.find(" open(") != std::string::npos || line.find(" openat(") != std::string::npos;
   EXPECT_EQ(opens, 1u) << trace;
 }
 
