@@ -580,10 +580,10 @@ TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWh
   for (const Input& input : inputs) {
     std::ofstream(in, std::ios::binary | std::ios::trunc) << input.bytes;
     const sf_count_t whole = readAudio(in).frames();
-    const Sound sound = soundIn(input.bytes);
-    ASSERT_LT(sound.at, input.bytes.size()) << input.name;
-    for (const std::size_t cut : {sound.at - 12, sound.at - 3, sound.at,
-                                  sound.at + sound.bytes / 3 + 1, input.bytes.size() - 1}) {
+    const Sound span = soundIn(input.bytes);
+    ASSERT_LT(span.at, input.bytes.size()) << input.name;
+    for (const std::size_t cut : {span.at - 12, span.at - 3, span.at, span.at + span.bytes / 3 + 1,
+                                  input.bytes.size() - 1}) {
       const std::string what = input.name + " cut after " + std::to_string(cut) + " bytes";
       const std::string bytes = input.bytes.substr(0, cut);
       std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
@@ -598,7 +598,7 @@ TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWh
                     : file.err.substr(0, named) + "-" + file.err.substr(named + in.string().size()))
           << what;
       if (file.status != 0) {
-        if (cut < sound.at) {
+        if (cut < span.at) {
           EXPECT_EQ(file.err,
                     "auhost render: cannot read " + in.string() + ": it ends inside its header\n")
               << what;
@@ -610,7 +610,7 @@ TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWh
       EXPECT_TRUE(readAudio(piped).samples == got.samples) << what;
       // Cut inside the header, it holds no sound, and no length unless its
       // field came before the cut.
-      if (cut < sound.at) {
+      if (cut < span.at) {
         EXPECT_EQ(got.frames(), 0) << what;
         if (!file.err.empty()) {
           EXPECT_EQ(file.err, "auhost render: " + in.string() + " ended after 0 of the " +
@@ -622,8 +622,8 @@ TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWh
       std::string says;
       if (got.frames() < whole)
         says = std::to_string(got.frames()) + " of the " + std::to_string(whole) + " frames";
-      else if (cut < sound.at + sound.bytes)
-        says = std::to_string(cut - sound.at) + " of the " + std::to_string(sound.bytes) +
+      else if (cut < span.at + span.bytes)
+        says = std::to_string(cut - span.at) + " of the " + std::to_string(span.bytes) +
                " bytes of sound";
       EXPECT_EQ(file.err, says.empty() ? ""
                                        : "auhost render: " + in.string() + " ended after " + says +
