@@ -7,17 +7,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "host/Descriptor.h"
 #include "host/FrameRing.h"
+#include "host/HeldFile.h"
 #include "host/InputHeader.h"
 #include "host/PipedInput.h"
 #include "host/ShownName.h"
@@ -28,24 +32,33 @@
 namespace auhost {
 namespace {
 
+// What a file at rest lacks of the length its header states: `held` of
+// `stated` frames, or bytes of sound where its codec's frames do not tell.
+struct Shortfall {
+  sf_count_t held = 0, stated = 0;
+  bool inBytes = false;
+};
+
 // An input as opened: libsndfile's handle, the length its header states
-// (-1: none), for a file a descriptor of its own and its size then, to tell
-// later whether it shrank, and for a pipe auhost fills the thread that does.
-// A FLAC's descriptor shares its offset with libsndfile's, to tell where the
-// decoder is.
+// (-1: none), and what libsndfile reads: a seekable file through auhost's
+// own descriptor (its size then, to tell later whether it shrank), a pipe a
+// thread of auhost's fills, or a device.
 struct Input {
   SNDFILE* file = nullptr;
   SF_INFO info{};
   sf_count_t stated = -1;
-  int fd = -1;
+  // libsndfile's count where no header states the length (an MPEG decoder's
+  // estimate, a headerless file's size), or -1.
+  sf_count_t counted = -1;
+  std::optional<Shortfall> shortfall;  // known on opening
+  std::shared_ptr<HeldFile> held;
   off_t bytes = 0;
-  std::shared_ptr<const PipeFeed> feed;
-  std::optional<struct stat> opened;  // what was opened, as held then
+  std::shared_ptr<const ReadFailure> failure;  // of the pipe's feeding thread, or of the file
+  std::optional<struct stat> opened;           // what was opened, as held then
 };
 
 void closeInput(const Input& input) {
   if (input.file) sf_close(input.file);
-  if (input.fd >= 0) ::close(input.fd);
 }
 
 // Bytes a frame takes in the file, for the codecs whose frames are all
@@ -93,49 +106,65 @@ bool isPlaceholder(uint64_t value, int bits) {
 }
 
 // The length the header states, or -1 where it states none. For the
-// containers whose header auhost reads (InputHeader.h), in a codec whose
-// frames all take the same bytes (or FLAC), the figure is the header's own;
-// a placeholder, or a field cut off, states no length: a regular file's
-// length is then what libsndfile counts in it, a pipe's is not known. For
-// other codecs and containers, what libsndfile counts, which for a pipe may
-// come from a placeholder (0xFFFFFFFF bytes over a block's frames) or be one
-// of its own, far beyond any real input. Never for an MPEG stream, whose
-// decoder estimates the length.
+// containers whose header auhost reads (InputHeader.h), the figure is the
+// header's own: its frame count (AIFF's COMM, FLAC's STREAMINFO), or in a
+// codec whose frames all take the same bytes its byte count; a placeholder,
+// or a field cut off, states no length: a regular file's length is then what
+// libsndfile counts in it, a pipe's is not known. For other codecs and
+// containers, what libsndfile counts. None for an MPEG stream, whose decoder
+// estimates the length, nor for a headerless file.
 sf_count_t statedFrames(const SF_INFO& info, const InputHeader& header) {
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return -1;
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container == SF_FORMAT_MPEG || container == SF_FORMAT_RAW) return -1;
   constexpr sf_count_t kBeyondAnyInput = sf_count_t{1} << 48;
   const bool sane = info.frames >= 0 && info.frames < kBeyondAnyInput;
   const sf_count_t frameBytes = bytesPerFrame(info);
-  const StatedLength& stated = header.stated;
-  if (header.known && (header.flac || frameBytes > 0)) {
-    std::optional<uint64_t> frames;
-    if (stated.unit == StatedLength::Unit::bytes && frameBytes > 0 &&
-        !isPlaceholder(stated.value, stated.bits))
-      frames = stated.value / static_cast<uint64_t>(frameBytes);
-    // AIFF's frame count is judged as the bytes it comes to as well.
-    if (stated.unit == StatedLength::Unit::frames && !isPlaceholder(stated.value, stated.bits) &&
-        (stated.bits > 32 ||
-         !isPlaceholder(stated.value * static_cast<uint64_t>(frameBytes), stated.bits)))
-      frames = stated.value;
-    if (frames && *frames < static_cast<uint64_t>(kBeyondAnyInput)) {
-      const auto figure = static_cast<sf_count_t>(*frames);
-      return info.seekable ? std::max(info.frames, figure) : figure;
-    }
-    return info.seekable && sane ? info.frames : -1;
+  const StatedLength& count = header.frames;
+  const StatedLength& bytes = header.bytes;
+  std::optional<uint64_t> frames;
+  // A frame count is judged as the bytes it comes to as well.
+  if (count.stated && !isPlaceholder(count.value, count.bits) &&
+      (count.bits > 32 || frameBytes == 0 ||
+       !isPlaceholder(count.value * static_cast<uint64_t>(frameBytes), count.bits)))
+    frames = count.value;
+  else if (!count.stated && bytes.stated && frameBytes > 0 &&
+           !isPlaceholder(bytes.value, bytes.bits))
+    frames = bytes.value / static_cast<uint64_t>(frameBytes);
+  if (header.known && frames && *frames < static_cast<uint64_t>(kBeyondAnyInput)) {
+    const auto figure = static_cast<sf_count_t>(*frames);
+    return info.seekable ? std::max(info.frames, figure) : figure;
   }
-  if (!sane) return -1;
-  if (info.seekable) return info.frames;
-  constexpr sf_count_t kLargest32 = 0xFFFFFFFF;
-  for (sf_count_t size = 1; size <= 64; ++size)
-    if (info.frames == kLargest32 / size) return -1;
-  return info.frames;
+  return info.seekable && sane ? info.frames : -1;
+}
+
+// What a file at rest holds less than its header states, if it does. Where
+// libsndfile counts fewer frames in it than its header states, in frames;
+// otherwise the header's byte count against the bytes present says whether
+// it is cut (a codec whose frames vary in size): in frames where libsndfile
+// counts fewer in what is there than in the input as long as the header
+// says (its codec's blocks tell), else in bytes of sound.
+std::optional<Shortfall> shortfallAtRest(const Input& input, const InputHeader& header) {
+  if (!input.held) return std::nullopt;
+  if (input.stated >= 0 && input.info.frames < input.stated)
+    return Shortfall{input.info.frames, input.stated, false};
+  const StatedLength& bytes = header.bytes;
+  if (!header.soundAt || !bytes.stated || isPlaceholder(bytes.value, bytes.bits))
+    return std::nullopt;
+  const uint64_t soundAt = *header.soundAt;
+  const auto there = static_cast<uint64_t>(input.held->bytes());
+  const uint64_t present = there > soundAt ? there - soundAt : 0;
+  if (bytes.value <= present) return std::nullopt;
+  const sf_count_t whole = input.held->framesIn(static_cast<sf_count_t>(soundAt + bytes.value));
+  if (whole > input.info.frames) return Shortfall{input.info.frames, whole, false};
+  return Shortfall{static_cast<sf_count_t>(present), static_cast<sf_count_t>(bytes.value), true};
 }
 
 // The length to show progress against: what a regular file holds, what a
-// pipe's header states, or the MPEG decoder's estimate; 0 when unknown.
+// pipe's header states, or libsndfile's count where no header states it (the
+// MPEG decoder's estimate); 0 when unknown.
 uint64_t lengthForProgress(const Input& input) {
   const SF_INFO& info = input.info;
-  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && input.stated < 0) return 0;
+  if (input.stated < 0 && input.counted < 0) return 0;
   const sf_count_t frames = info.seekable || input.stated < 0 ? info.frames : input.stated;
   return static_cast<uint64_t>(std::max<sf_count_t>(frames, 0));
 }
@@ -147,7 +176,7 @@ class FileReader final : public RingReader {
   // shorter ends the input (it is held in memory instead).
   FileReader(const Input& input, std::string path, sf_count_t loopFrom = 0)
       : file_(input.file),
-        fd_(input.fd),
+        held_(input.held),
         bytesAtOpen_(input.bytes),
         channels_(input.info.channels),
         path_(shownName(path)),
@@ -155,13 +184,14 @@ class FileReader final : public RingReader {
         chatters_((input.info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG),
         loopFrom_(loopFrom),
         stated_(input.stated),
-        estimate_(chatters_ ? input.info.frames : -1),
-        feed_(input.feed) {
+        estimate_(input.counted),
+        failure_(input.failure) {
     // A file at rest that holds less than its header states is known short
     // from the start.
-    if (input.info.seekable && input.info.frames < stated_) holdsLess(input.info.frames);
+    if (const auto& s = input.shortfall)
+      holdsLess(s->held, s->stated, s->inBytes ? "bytes of sound" : "frames");
   }
-  ~FileReader() override { closeInput({file_, {}, {}, fd_, 0, {}, {}}); }
+  ~FileReader() override { sf_close(file_); }
   FileReader(const FileReader&) = delete;
   FileReader& operator=(const FileReader&) = delete;
 
@@ -193,9 +223,9 @@ class FileReader final : public RingReader {
       done += static_cast<std::size_t>(read);
       pass_ += read;
       if (read == want) return done;
-      // The end of a pass; for a pipe auhost fills, the end of the stream
-      // unless reading it failed.
-      if (const std::string why = feed_ ? feed_->error() : std::string(); !why.empty()) {
+      // The end of a pass, unless reading the file or the stream auhost
+      // passes on failed.
+      if (const std::string why = failure_ ? failure_->error() : std::string(); !why.empty()) {
         *error = "cannot read " + path_ + ": " + why;
         return done;
       }
@@ -225,7 +255,7 @@ class FileReader final : public RingReader {
     if (firstPass_ >= 0) return pass_ < firstPass_ ? endedAfter(pass_) : std::string();
     if (pass_ >= stated_ && pass_ >= estimate_) return {};
     if (!shrinkage().empty()) return endedAfter(pass_);
-    if (pass_ < stated_) holdsLess(pass_);
+    if (pass_ < stated_) holdsLess(pass_, stated_, "frames");
     return {};
   }
 
@@ -242,21 +272,15 @@ class FileReader final : public RingReader {
     return endedInError_;
   }
 
-  // Whether libsndfile has read the file to its end: its descriptor shares
-  // its offset with fd_.
-  bool decoderAtEnd() const {
-    struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) return false;
-    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    return at >= 0 && at >= status.st_size;
-  }
+  // Whether libsndfile has read the file to its end.
+  bool decoderAtEnd() const { return held_ && held_->readToEnd(); }
 
-  // Notes, once, that the input holds `frames` frames, fewer than its header
-  // states.
-  void holdsLess(sf_count_t frames) {
+  // Notes, once, that the input holds `held` frames (or bytes of sound),
+  // fewer than the `stated` its header states.
+  void holdsLess(sf_count_t held, sf_count_t stated, const char* unit) {
     if (noted_.load()) return;
-    note_ = path_ + " ended after " + std::to_string(frames) + " of the " +
-            std::to_string(stated_) + " frames its header states";
+    note_ = path_ + " ended after " + std::to_string(held) + " of the " + std::to_string(stated) +
+            " " + unit + " its header states";
     noted_.store(true);
   }
 
@@ -279,13 +303,13 @@ class FileReader final : public RingReader {
   // "" unless the file is shorter now than when it was opened.
   std::string shrinkage() const {
     struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0 || status.st_size >= bytesAtOpen_) return {};
+    if (!held_ || ::fstat(held_->fd(), &status) != 0 || status.st_size >= bytesAtOpen_) return {};
     return "the file shrank from " + std::to_string(bytesAtOpen_) + " to " +
            std::to_string(status.st_size) + " bytes";
   }
 
   SNDFILE* file_;
-  int fd_;  // the same file, for its size (a FLAC's shares libsndfile's offset); -1 for a pipe
+  std::shared_ptr<HeldFile> held_;  // the file libsndfile reads, for its size; null for a pipe
   off_t bytesAtOpen_;
   int channels_;
   std::string path_;
@@ -293,14 +317,13 @@ class FileReader final : public RingReader {
   bool chatters_;  // its decoder prints to standard error
   sf_count_t loopFrom_;
   sf_count_t stated_;          // the length the file states, or -1
-  sf_count_t estimate_;        // the decoder's estimate of the length, or -1
+  sf_count_t estimate_;        // libsndfile's count where no header states the length, or -1
   sf_count_t pass_ = 0;        // frames read since the file's start
   sf_count_t firstPass_ = -1;  // frames of the first whole pass, once it has ended
   bool endedInError_ = false;  // the first pass ended in a read error at the data's end
   std::string note_;           // written once, before noted_ is set
   std::atomic<bool> noted_{false};
-  // The thread that fills the pipe libsndfile reads, if auhost feeds it one.
-  std::shared_ptr<const PipeFeed> feed_;
+  std::shared_ptr<const ReadFailure> failure_;  // why reading the file or stream failed
 };
 
 // A file read ahead into a ring on a thread of its own, in large pieces
@@ -374,77 +397,132 @@ class DemoSource final : public Source {
   uint64_t position_ = 0;
 };
 
+// The headerless formats libsndfile tells by a file name's extension alone,
+// as its own table has them: u-law (.au, .snd), Dialogic ADPCM (.vox,
+// .vox8; .vox6 at 6 kHz), GSM 6.10 (.gsm), mono at 8 kHz.
+std::optional<SF_INFO> headerlessByName(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string extension(name.substr(dot + 1));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static constexpr struct {
+    std::string_view extension;
+    int format, rate;
+  } kByName[] = {{"au", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},
+                 {"snd", SF_FORMAT_RAW | SF_FORMAT_ULAW, 8000},
+                 {"vox", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000},
+                 {"vox8", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 8000},
+                 {"vox6", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM, 6000},
+                 {"gsm", SF_FORMAT_RAW | SF_FORMAT_GSM610, 8000}};
+  for (const auto& known : kByName) {
+    if (known.extension != extension) continue;
+    SF_INFO info{};
+    info.format = known.format;
+    info.channels = 1;
+    info.samplerate = known.rate;
+    return info;
+  }
+  return std::nullopt;
+}
+
+// What `open` gives, run with /proc/self/fd for the current folder. libsndfile
+// looks for a Mac resource fork beside an input whose format its bytes do
+// not tell, and beside a descriptor it has no name for that is "._" and
+// ".AppleDouble/" in the current folder; in /proc/self/fd no such name can
+// be, so nothing beside auhost changes how an input reads. No other thread
+// of auhost resolves a name meanwhile. Where there is no /proc, it stays.
+SNDFILE* openedAway(const std::function<SNDFILE*()>& open) {
+  const Descriptor here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const bool away = here.get() >= 0 && ::chdir("/proc/self/fd") == 0;
+  SNDFILE* file = open();
+  if (away && ::fchdir(here.get()) != 0) {
+    const int error = errno;
+    if (file) sf_close(file);
+    throw std::runtime_error(std::string("cannot go back to the current folder: ") +
+                             std::strerror(error));
+  }
+  return file;
+}
+
 // Opens an input file ("-": standard input), or throws with a one-line
 // reason why it cannot be used.
 Input openInput(const std::string& given) {
   const std::string name = shownName(given);
-  const std::string path = given == "-" ? "/dev/stdin" : given;
-  // The system's reason when the file cannot be opened at all. A regular
-  // file's descriptor stays open beside libsndfile's, to read its header and
-  // tell later whether the file shrank. Standard input that is no regular
-  // file (a pipe, a socket, a terminal), and a FIFO or socket by name, is a
-  // stream auhost reads itself (PipedInput.h).
   const bool standardInput = given == "-";
+  const auto cannot = [&name](int error) {
+    return std::runtime_error("cannot read " + name + ": " + std::strerror(error));
+  };
   // Closed at start, it holds /dev/null now, which must not pass for an input.
-  if (standardInput && closedAtStart(STDIN_FILENO))
-    throw std::runtime_error("cannot read " + name + ": " + std::strerror(EBADF));
+  if (standardInput && closedAtStart(STDIN_FILENO)) throw cannot(EBADF);
+  // Standard input is read as it stands, from where it stands, whoever
+  // opened it; a name is opened once (a FIFO waits for a writer), and only
+  // that descriptor is read from then on.
+  Descriptor fd(standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                              : ::open(given.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status {};
-  if ((standardInput ? ::fstat(STDIN_FILENO, &status) : ::stat(path.c_str(), &status)) != 0)
-    throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
-  if (S_ISDIR(status.st_mode))
-    throw std::runtime_error("cannot read " + name + ": " + std::strerror(EISDIR));
+  if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0) throw cannot(errno);
+  if (S_ISDIR(status.st_mode)) throw cannot(EISDIR);
+  // Open for writing only, it gives nothing to read, as cat finds.
+  if ((::fcntl(fd.get(), F_GETFL) & O_ACCMODE) == O_WRONLY) throw cannot(EBADF);
   Input input;
-  const bool piped = standardInput ? !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode)
-                                   : S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
-  int stream = -1;
-  if (S_ISREG(status.st_mode) || piped) {
-    // Standard input's stream is taken as it is: opened anew, a FIFO would
-    // wait for a writer of its own, and a socket cannot be.
-    const int fd = standardInput && piped ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                          : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
-    (piped ? stream : input.fd) = fd;
-    if (struct stat held{}; ::fstat(fd, &held) == 0) input.opened = held;
-  }
-  if (!input.opened) input.opened = status;
+  input.opened = status;
   const auto fail = [&input](const std::string& why) {
     closeInput(input);
     throw std::runtime_error(why);
   };
+  // A regular file or a block device is read where it is. Standard input
+  // that is neither (a pipe, a socket, a terminal), and a FIFO by name, is a
+  // stream auhost reads itself (PipedInput.h); a device by name is read as
+  // libsndfile reads one.
   InputHeader header;
-  bool regular = S_ISREG(status.st_mode);
-  int sndfileFd = -1;  // a descriptor for libsndfile to read, instead of the path
-  if (piped) {
-    PipedInput taken = readPiped(stream, name);
-    header = taken.header;
-    regular = taken.kept;
-    input.feed = std::move(taken.feed);
-    sndfileFd = taken.fd;
-    // A temporary file's descriptor, sharing libsndfile's offset.
-    if (taken.kept) input.fd = ::fcntl(taken.fd, F_DUPFD_CLOEXEC, 0);
-  } else if (input.fd >= 0) {
-    header = readFileHeader(input.fd);
-    // A FLAC is read through a descriptor that shares this one's offset, to
-    // tell where its decoder is.
-    if (header.flac) {
-      sndfileFd = ::fcntl(input.fd, F_DUPFD_CLOEXEC, 0);
-      if (sndfileFd < 0) fail("cannot read " + name + ": " + std::strerror(errno));
+  int stream = -1;  // a descriptor libsndfile reads as it comes
+  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) {
+    input.held = std::make_shared<HeldFile>(std::move(fd));
+  } else if (standardInput || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
+    PipedInput piped = readPiped(fd.release(), name);
+    if (piped.kept) {
+      input.held = std::make_shared<HeldFile>(Descriptor(piped.fd));
+    } else {
+      stream = piped.fd;
+      header = piped.header;
+      input.failure = std::move(piped.feed);
     }
+  } else {
+    stream = fd.release();
+  }
+  if (input.held) {
+    header = readFileHeader(input.held->fd(), input.held->base());
+    input.failure = std::shared_ptr<const ReadFailure>(input.held, &input.held->failure());
+    if (struct stat now{}; ::fstat(input.held->fd(), &now) == 0) input.bytes = now.st_size;
   }
   {
     // libsndfile tries an MPEG decoder on a file it knows no other way to read.
     const StderrMuted muted;
-    input.file = sndfileFd >= 0 ? sf_open_fd(sndfileFd, SFM_READ, &input.info, SF_TRUE)
-                                : sf_open(path.c_str(), SFM_READ, &input.info);
+    input.file = openedAway([&] {
+      return input.held ? input.held->open(input.info)
+                        : sf_open_fd(stream, SFM_READ, &input.info, SF_TRUE);
+    });
+    // A named file of a headerless format, whose name alone tells it.
+    if (!input.file && input.held && !standardInput &&
+        sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+      if (const auto byName = headerlessByName(given)) {
+        input.info = *byName;
+        input.file = input.held->open(input.info);
+      }
+    }
   }
   if (!input.file) {
     // libsndfile says a file it cannot decode "does not exist or is not a
     // regular file" at times (its error 7), as when the MPEG decoder finds no
-    // frame; the file is there.
+    // frame; the file is there. One cut inside its header fails for reasons
+    // of its own; the cut is the truth.
     constexpr int kLibraryBadFile = 7;
-    const bool misleading = regular && sf_error(nullptr) == kLibraryBadFile;
+    const bool misleading = input.held && sf_error(nullptr) == kLibraryBadFile;
     fail("cannot read " + name + ": " +
-         (misleading ? sf_error_number(SF_ERR_UNRECOGNISED_FORMAT) : libraryReason(nullptr)));
+         (header.endsInHeader ? std::string("it ends inside its header")
+          : misleading        ? std::string(sf_error_number(SF_ERR_UNRECOGNISED_FORMAT))
+                              : libraryReason(nullptr)));
   }
   const SF_INFO& info = input.info;
   if (info.channels < 1 || info.channels > 2)
@@ -453,8 +531,11 @@ Input openInput(const std::string& given) {
   if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate)
     fail(name + " has a sample rate of " + std::to_string(info.samplerate) + " Hz; auhost takes " +
          std::to_string(kMinSampleRate) + " to " + std::to_string(kMaxSampleRate) + " Hz");
-  if (struct stat now{}; input.fd >= 0 && ::fstat(input.fd, &now) == 0) input.bytes = now.st_size;
   input.stated = statedFrames(info, header);
+  const int container = info.format & SF_FORMAT_TYPEMASK;
+  if (container == SF_FORMAT_MPEG || (container == SF_FORMAT_RAW && info.seekable))
+    input.counted = info.frames;
+  input.shortfall = shortfallAtRest(input, header);
   return input;
 }
 

@@ -30,42 +30,51 @@ bool same(const unsigned char* bytes, std::string_view text) {
 }
 
 // Reads fields of a header through a ReadAt; a field the input ends in
-// reads as missing.
+// reads as missing, and the input is then known to end there.
 class Fields {
  public:
   explicit Fields(const ReadAt& read) : read_(read) {}
   // Whether all `size` bytes at `offset` are there, copied to `to`.
   bool get(uint64_t offset, std::size_t size, unsigned char* to) const {
-    return read_(offset, size, to) == size;
+    if (read_(offset, size, to) == size) return true;
+    ranOut_ = true;
+    return false;
   }
+  // Whether the input ended where a field was looked for.
+  bool ranOut() const { return ranOut_; }
 
  private:
   const ReadAt& read_;
+  mutable bool ranOut_ = false;
 };
 
 bool isAnyOf(uint64_t v, std::initializer_list<uint64_t> values) {
   return std::find(values.begin(), values.end(), v) != values.end();
 }
 
-// WAV's format tags (and W64's) whose sound libsndfile reads whole from a
-// pipe: PCM, MS ADPCM, IEEE float, A-law, u-law, and in WAV also IMA ADPCM,
-// NMS ADPCM and G.721. GSM 6.10 fails there, and so do IMA ADPCM and GSM in
-// W64; a tag it does not know is left to the temporary file too. A
-// WAVE_FORMAT_EXTENSIBLE names its codec in the first two bytes of its
-// subformat.
-bool streamsCodec(uint64_t tag, bool w64) {
-  if (isAnyOf(tag, {0x0001, 0x0002, 0x0003, 0x0006, 0x0007})) return true;
-  return !w64 && isAnyOf(tag, {0x0011, 0x0038, 0x0040});
+// A header walked as far as it goes: ending before its sound begins, with
+// the input's end met on the way, it is cut inside.
+InputHeader finished(InputHeader h, const Fields& fields) {
+  h.endsInHeader = !h.soundAt && fields.ranOut();
+  return h;
+}
+
+// WAV's format tags (and W64's) whose every frame takes the same bytes:
+// PCM, IEEE float, A-law, u-law. A WAVE_FORMAT_EXTENSIBLE names its codec in
+// the first two bytes of its subformat.
+bool fixedFrames(uint64_t tag) {
+  return isAnyOf(tag, {0x0001, 0x0003, 0x0006, 0x0007});
 }
 
 // A WAV in RIFF (little-endian), RIFX (big-endian) or RF64/BW64: chunks of
 // a four-letter name and a 32-bit size, padded to an even length. The
 // length is the `data` chunk's size; an RF64's data size of 0xFFFFFFFF
-// points to the 64-bit one in its `ds64` chunk.
+// points to the 64-bit one in its `ds64` chunk. libsndfile loses an RF64's
+// last frames from a pipe.
 InputHeader riff(const Fields& fields, bool big, bool rf64) {
   InputHeader h;
   h.known = true;
-  bool codecStreams = false;
+  bool fixed = false;
   std::optional<uint64_t> ds64Data;
   uint64_t at = 12;
   for (int i = 0; i < kMaxChunks; ++i) {
@@ -74,11 +83,12 @@ InputHeader riff(const Fields& fields, bool big, bool rf64) {
     const uint64_t size = number(chunk + 4, 4, big);
     if (same(chunk, "data")) {
       if (rf64 && size == 0xFFFFFFFF) {
-        if (ds64Data) h.stated = {StatedLength::Unit::bytes, *ds64Data, 64};
+        if (ds64Data) h.bytes = {true, *ds64Data, 64};
       } else {
-        h.stated = {StatedLength::Unit::bytes, size, 32};
+        h.bytes = {true, size, 32};
       }
-      h.streams = codecStreams && !rf64;
+      h.soundAt = at + 8;
+      h.streams = fixed && !rf64;
       break;
     }
     if (same(chunk, "fmt ")) {
@@ -87,7 +97,7 @@ InputHeader riff(const Fields& fields, bool big, bool rf64) {
         uint64_t tag = number(format, 2, big);
         if (tag == 0xFFFE && size >= 26 && fields.get(at + 8, 26, format))
           tag = number(format + 24, 2, big);
-        codecStreams = streamsCodec(tag, false);
+        fixed = fixedFrames(tag);
       }
     } else if (rf64 && same(chunk, "ds64")) {
       unsigned char sizes[16];
@@ -95,7 +105,7 @@ InputHeader riff(const Fields& fields, bool big, bool rf64) {
     }
     at += 8 + size + (size & 1);
   }
-  return h;
+  return finished(h, fields);
 }
 
 // Sony Wave64: 16-byte GUIDs for names, 64-bit sizes that count the chunk's
@@ -113,7 +123,7 @@ bool isW64Guid(const unsigned char* guid, std::string_view name) {
 InputHeader w64(const Fields& fields) {
   InputHeader h;
   h.known = true;
-  bool codecStreams = false;
+  bool fixed = false;
   uint64_t at = 40;
   for (int i = 0; i < kMaxChunks; ++i) {
     unsigned char chunk[24];
@@ -121,8 +131,9 @@ InputHeader w64(const Fields& fields) {
     const uint64_t size = number(chunk + 16, 8, false);
     if (size < 24) break;
     if (isW64Guid(chunk, "data")) {
-      h.stated = {StatedLength::Unit::bytes, size - 24, 64};
-      h.streams = codecStreams;
+      h.bytes = {true, size - 24, 64};
+      h.soundAt = at + 24;
+      h.streams = fixed;
       break;
     }
     if (isW64Guid(chunk, "fmt ")) {
@@ -131,63 +142,79 @@ InputHeader w64(const Fields& fields) {
         uint64_t tag = number(format, 2, false);
         if (tag == 0xFFFE && size >= 24 + 26 && fields.get(at + 24, 26, format))
           tag = number(format + 24, 2, false);
-        codecStreams = streamsCodec(tag, true);
+        fixed = fixedFrames(tag);
       }
     }
     if (size > UINT64_MAX - 7 - at) break;
     at += (size + 7) & ~uint64_t{7};
   }
-  return h;
+  return finished(h, fields);
 }
 
 // AIFF and AIFC: big-endian chunks, padded to an even length. The length is
 // the frame count of the `COMM` chunk, which comes before the sound in a
-// stream. An AIFC names its codec there too.
+// stream, and the size of the `SSND` chunk, whose sound begins after an
+// offset and a block size (and the offset's bytes). An AIFC names its codec
+// in its COMM chunk.
 InputHeader aiff(const Fields& fields, bool aifc) {
   InputHeader h;
   h.known = true;
+  std::optional<bool> fixed;  // once COMM is read
   uint64_t at = 12;
   for (int i = 0; i < kMaxChunks; ++i) {
     unsigned char chunk[8];
     if (!fields.get(at, 8, chunk)) break;
     const uint64_t size = number(chunk + 4, 4, true);
-    if (same(chunk, "SSND")) break;  // the sound, before any COMM
+    if (same(chunk, "SSND")) {
+      unsigned char ssnd[8];
+      if (!fixed || !fields.get(at + 8, 8, ssnd)) break;  // the sound before COMM is not looked at
+      const uint64_t offset = number(ssnd, 4, true);
+      if (size >= 8 + offset) h.bytes = {true, size - 8 - offset, 32};
+      const uint64_t soundAt = at + 16 + offset;
+      unsigned char last;
+      if (offset == 0 || fields.get(soundAt - 1, 1, &last)) h.soundAt = soundAt;
+      h.streams = h.soundAt && *fixed && offset == 0;
+      break;
+    }
     if (same(chunk, "COMM")) {
       unsigned char comm[22];
-      if (size >= 18 && fields.get(at + 8, 6, comm)) {
-        h.stated = {StatedLength::Unit::frames, number(comm + 2, 4, true), 32};
-        bool codecStreams = !aifc || size < 22;  // AIFF, or an AIFC with no codec named: PCM
-        if (!codecStreams && fields.get(at + 8, 22, comm)) {
-          // libsndfile reads every codec it knows in an AIFC from a pipe but GSM 6.10.
-          static constexpr std::string_view kStreamed[] = {
-              "NONE", "twos", "sowt", "in24", "in32", "42ni", "23ni", "fl32", "FL32",
-              "fl64", "FL64", "ulaw", "ULAW", "alaw", "ALAW", "raw ", "DWVW", "ima4"};
-          codecStreams = std::any_of(std::begin(kStreamed), std::end(kStreamed),
-                                     [&comm](std::string_view c) { return same(comm + 18, c); });
-        }
-        h.streams = codecStreams;
+      if (size < 18 || !fields.get(at + 8, 6, comm)) break;
+      // AIFF, or an AIFC with no codec named: PCM. The AIFC codecs whose
+      // every frame takes the same bytes: PCM either way round, float,
+      // u-law, A-law, unsigned 8-bit. In IMA ADPCM ("ima4") the count is of
+      // its blocks, no frame count.
+      fixed = !aifc || size < 22;
+      const bool named = !*fixed && fields.get(at + 8, 22, comm);
+      if (!named || !same(comm + 18, "ima4")) h.frames = {true, number(comm + 2, 4, true), 32};
+      if (named) {
+        static constexpr std::string_view kFixed[] = {
+            "NONE", "twos", "sowt", "in24", "in32", "42ni", "23ni", "fl32",
+            "FL32", "fl64", "FL64", "ulaw", "ULAW", "alaw", "ALAW", "raw "};
+        fixed = std::any_of(std::begin(kFixed), std::end(kFixed),
+                            [&comm](std::string_view c) { return same(comm + 18, c); });
       }
-      break;
     }
     at += 8 + size + (size & 1);
   }
-  return h;
+  return finished(h, fields);
 }
 
 // Sun/NeXT AU: a 24-byte header of 32-bit fields, big-endian (".snd") or
 // little-endian ("dns."): the offset of the sound, its size in bytes
-// (0xFFFFFFFF: unknown), its encoding.
+// (0xFFFFFFFF: unknown), its encoding, rate and channels; an annotation may
+// fill the bytes up to the offset.
 InputHeader au(const Fields& fields, bool big) {
   InputHeader h;
   h.known = true;
-  unsigned char header[16];
-  if (!fields.get(0, 12, header)) return h;
-  h.stated = {StatedLength::Unit::bytes, number(header + 8, 4, big), 32};
-  // u-law, 8-, 16-, 24- and 32-bit PCM, float, double, A-law; G.721 and
-  // G.723 give no frames from a pipe.
-  if (fields.get(0, 16, header))
-    h.streams = isAnyOf(number(header + 12, 4, big), {1, 2, 3, 4, 5, 6, 7, 27});
-  return h;
+  unsigned char header[24];
+  if (fields.get(0, 12, header)) h.bytes = {true, number(header + 8, 4, big), 32};
+  if (!fields.get(0, 24, header)) return finished(h, fields);
+  const uint64_t offset = number(header + 4, 4, big);
+  unsigned char last;
+  if (offset >= 24 && fields.get(offset - 1, 1, &last)) h.soundAt = offset;
+  // u-law, 8-, 16-, 24- and 32-bit PCM, float, double, A-law.
+  h.streams = h.soundAt && isAnyOf(number(header + 12, 4, big), {1, 2, 3, 4, 5, 6, 7, 27});
+  return finished(h, fields);
 }
 
 // Core Audio Format: chunks of a four-letter type and a signed 64-bit
@@ -204,15 +231,17 @@ InputHeader caf(const Fields& fields) {
     const uint64_t size = number(chunk + 4, 8, true);
     if (same(chunk, "data")) {
       if (size == UINT64_MAX)
-        h.stated = {StatedLength::Unit::bytes, size, 64};
+        h.bytes = {true, size, 64};
       else if (size >= 4)
-        h.stated = {StatedLength::Unit::bytes, size - 4, 64};
+        h.bytes = {true, size - 4, 64};
+      unsigned char edits[4];
+      if (fields.get(at + 12, 4, edits)) h.soundAt = at + 16;
       break;
     }
     if (size > uint64_t{INT64_MAX} - 12 - at) break;
     at += 12 + size;
   }
-  return h;
+  return finished(h, fields);
 }
 
 // FLAC: "fLaC", then its STREAMINFO block, whose 36-bit count of frames
@@ -226,7 +255,7 @@ InputHeader flac(const Fields& fields, uint64_t at) {
   if ((block[4] & 0x7F) != 0 || number(block + 5, 3, true) < 34) return h;
   const unsigned char* info = block + 8;
   const uint64_t frames = (uint64_t{info[13] & 0x0Fu} << 32) | number(info + 14, 4, true);
-  h.stated = {StatedLength::Unit::frames, frames, 64};
+  h.frames = {true, frames, 64};
   return h;
 }
 
@@ -257,22 +286,43 @@ InputHeader readInputHeader(const ReadAt& read) {
     if (fields.get(end, 4, magic) && same(magic, "fLaC")) return flac(fields, end);
     return {};
   }
-  InputHeader h;
-  h.streams = is(0, "OggS");
-  return h;
+  return {};
 }
 
-InputHeader readFileHeader(int fd) {
-  return readInputHeader([fd](uint64_t offset, std::size_t size, unsigned char* to) {
+InputHeader readFileHeader(int fd, off_t base) {
+  return readInputHeader([fd, base](uint64_t offset, std::size_t size, unsigned char* to) {
     std::size_t got = 0;
     while (got < size) {
-      const ssize_t n = ::pread(fd, to + got, size - got, static_cast<off_t>(offset + got));
+      const ssize_t n = ::pread(fd, to + got, size - got, base + static_cast<off_t>(offset + got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
     return got;
   });
+}
+
+StreamStart readStreamStart(const ReadSome& read) {
+  StreamStart start;
+  start.header = readInputHeader([&](uint64_t offset, std::size_t size, unsigned char* to) {
+    const uint64_t end = std::min<uint64_t>(offset + size, kMaxHeaderBytes);
+    while (!start.ended && start.bytes.size() < end) {
+      char buffer[1 << 16];
+      const ssize_t n = read(buffer, sizeof buffer);
+      if (n <= 0) {
+        start.error = n < 0 ? errno : 0;
+        start.ended = true;
+        break;
+      }
+      start.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    const uint64_t held = std::min<uint64_t>(start.bytes.size(), end);
+    if (offset >= held) return std::size_t{0};
+    const auto n = static_cast<std::size_t>(held - offset);
+    std::memcpy(to, start.bytes.data() + offset, n);
+    return n;
+  });
+  return start;
 }
 
 }  // namespace auhost

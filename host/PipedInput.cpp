@@ -45,38 +45,6 @@ bool writeAll(int fd, const char* from, std::size_t size) {
   return true;
 }
 
-// The start of a stream, read as far as its header is looked at, up to
-// kMaxHeaderBytes.
-class Start {
- public:
-  explicit Start(int fd) : fd_(fd) {}
-  std::size_t copy(uint64_t offset, std::size_t size, unsigned char* to) {
-    const uint64_t end = std::min<uint64_t>(offset + size, kMaxHeaderBytes);
-    while (!ended_ && bytes_.size() < end) {
-      char buffer[1 << 16];
-      const ssize_t n = readWaiting(fd_, buffer, sizeof buffer);
-      if (n <= 0) {
-        error_ = n < 0 ? errno : 0;
-        ended_ = true;
-        break;
-      }
-      bytes_.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (offset >= std::min<uint64_t>(bytes_.size(), end)) return 0;
-    const auto n = static_cast<std::size_t>(std::min<uint64_t>(end, bytes_.size()) - offset);
-    std::memcpy(to, bytes_.data() + offset, n);
-    return n;
-  }
-  int error() const { return error_; }
-  std::string take() { return std::move(bytes_); }
-
- private:
-  int fd_;
-  std::string bytes_;
-  bool ended_ = false;
-  int error_ = 0;  // the system's reason it could not be read
-};
-
 // An unlinked temporary file in $TMPDIR or /tmp, open for reading and writing.
 int temporaryFile(std::string* folder) {
   const char* tmp = std::getenv("TMPDIR");
@@ -90,9 +58,9 @@ int temporaryFile(std::string* folder) {
   return fd;
 }
 
-// Copies `start` and then all the stream gives into a temporary file;
-// answers it, at its start.
-int spool(int fd, const std::string& start, const std::string& name) {
+// Copies `start` and then, unless it ended there, all the stream gives into
+// a temporary file; answers it, at its start.
+int spool(int fd, const StreamStart& start, const std::string& name) {
   std::string folder;
   Descriptor out(temporaryFile(&folder));
   const auto fail = [&](int error) {
@@ -110,9 +78,9 @@ int spool(int fd, const std::string& start, const std::string& name) {
                                "that libsndfile cannot read from a pipe");
     if (!writeAll(out.get(), bytes, size)) fail(errno);
   };
-  keep(start.data(), start.size());
+  keep(start.bytes.data(), start.bytes.size());
   std::vector<char> buffer(std::size_t{1} << 16);
-  for (;;) {
+  while (!start.ended) {
     const ssize_t n = readWaiting(fd, buffer.data(), buffer.size());
     if (n < 0) throw std::runtime_error("cannot read " + name + ": " + std::strerror(errno));
     if (n == 0) break;
@@ -122,11 +90,11 @@ int spool(int fd, const std::string& start, const std::string& name) {
   return out.release();
 }
 
-// A pipe that a thread of its own fills with `start` and then all the
-// stream `fd` gives, until it ends or libsndfile closes the pipe's other end;
-// answers that end, to read.
-int feed(int fd, std::string start, const std::string& name,
-         const std::shared_ptr<PipeFeed>& state) {
+// A pipe that a thread of its own fills with `start` and then, unless it
+// ended there, all the stream `fd` gives, until it ends or libsndfile closes
+// the pipe's other end; answers that end, to read.
+int feed(int fd, StreamStart start, const std::string& name,
+         const std::shared_ptr<ReadFailure>& state) {
   Descriptor source(fd);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -136,9 +104,10 @@ int feed(int fd, std::string start, const std::string& name,
     // The thread keeps the ending signals blocked, so they reach the main
     // thread; SIGPIPE among them, so a reader gone shows as EPIPE.
     const EndingSignalsBlocked blocked;
-    std::thread([state, from = source.get(), to = out.get(), start = std::move(start)] {
+    std::thread([state, from = source.get(), to = out.get(), bytes = std::move(start.bytes),
+                 ended = start.ended] {
       const Descriptor closesFrom(from), closesTo(to);
-      if (!writeAll(to, start.data(), start.size())) return;
+      if (!writeAll(to, bytes.data(), bytes.size()) || ended) return;
       std::vector<char> buffer(std::size_t{1} << 16);
       for (;;) {
         const ssize_t n = readWaiting(from, buffer.data(), buffer.size());
@@ -156,29 +125,22 @@ int feed(int fd, std::string start, const std::string& name,
 
 }  // namespace
 
-std::string PipeFeed::error() const {
-  const int error = error_.load(std::memory_order_acquire);
-  return error == 0 ? std::string() : std::strerror(error);
-}
-
 PipedInput readPiped(int fd, const std::string& name) {
   Descriptor stream(fd);
-  Start start(stream.get());
+  StreamStart start = readStreamStart(
+      [&stream](void* to, std::size_t size) { return readWaiting(stream.get(), to, size); });
+  if (start.error != 0)
+    throw std::runtime_error("cannot read " + name + ": " + std::strerror(start.error));
   PipedInput piped;
-  piped.header = readInputHeader([&start](uint64_t offset, std::size_t size, unsigned char* to) {
-    return start.copy(offset, size, to);
-  });
-  if (start.error() != 0)
-    throw std::runtime_error("cannot read " + name + ": " + std::strerror(start.error()));
-  if (piped.header.streams) {
-    auto state = std::make_shared<PipeFeed>();
-    piped.fd = feed(stream.release(), start.take(), name, state);
+  if (start.header.streams) {
+    auto state = std::make_shared<ReadFailure>();
+    piped.header = start.header;
+    piped.fd = feed(stream.release(), std::move(start), name, state);
     piped.feed = std::move(state);
     return piped;
   }
-  piped.fd = spool(stream.get(), start.take(), name);
+  piped.fd = spool(stream.get(), start, name);
   piped.kept = true;
-  piped.header = readFileHeader(piped.fd);
   return piped;
 }
 

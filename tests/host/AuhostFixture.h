@@ -209,6 +209,66 @@ class SmallFileSystem {
   std::string why_;
 };
 
+// A FIFO at `path` that a thread opens for writing once there is a reader,
+// writes `bytes` into and then holds open, stalled, until `release()` or for
+// at most 20 s; closing it ends the input.
+class StalledFifoWriter {
+ public:
+  StalledFifoWriter(const fs::path& path, std::string bytes) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+    thread_ = std::thread([this, path, bytes = std::move(bytes)] {
+      // A write after the reader has gone fails with EPIPE rather than end
+      // the test.
+      sigset_t pipeSignal;
+      sigemptyset(&pipeSignal);
+      sigaddset(&pipeSignal, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+      int fd = -1;
+      for (int i = 0; i < 2000 && fd < 0 && !released_.load(); ++i) {
+        fd =
+            open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // fails until there is a reader
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (fd < 0) return;
+      std::size_t done = 0;
+      while (done < bytes.size() && !released_.load()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+          done += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+          break;  // no reader now (EPIPE)
+        }
+      }
+      written_.store(done == bytes.size());
+      for (int i = 0; i < 2000 && !released_.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      close(fd);
+    });
+  }
+  ~StalledFifoWriter() { release(); }
+  StalledFifoWriter(const StalledFifoWriter&) = delete;
+  StalledFifoWriter& operator=(const StalledFifoWriter&) = delete;
+
+  // Whether every byte went in (the reader took them).
+  bool written() const { return written_.load(); }
+  // Waits up to 20 s until every byte went in.
+  void awaitWritten() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!written() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  void release() {
+    released_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> released_{false}, written_{false};
+  std::thread thread_;
+};
+
 inline Audio tone(int rate, int channels, int frames) {
   Audio a{rate, channels, 0, {}};
   for (int i = 0; i < frames; ++i)

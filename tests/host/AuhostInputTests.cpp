@@ -187,9 +187,10 @@ std::string w64(uint64_t dataChunkSize, const std::string& data) {
   return Bytes().text(riff).n(24 + body.size(), 8).text(body);
 }
 
-// An AIFF, or an AIFC in `codec`; `before` goes before the COMM chunk.
+// An AIFF, or an AIFC in `codec`; `before` goes before the COMM chunk, and
+// `offset` bytes (the SSND offset) before the sound.
 std::string aiff(uint32_t frames, const std::string& data, const std::string& before = "",
-                 std::string_view codec = "") {
+                 std::string_view codec = "", uint32_t offset = 0) {
   const std::string rate("\x40\x0E\xAC\x44\0\0\0\0\0\0", 10);  // 44100, an 80-bit float
   Bytes body(true);
   if (codec.empty())
@@ -204,7 +205,8 @@ std::string aiff(uint32_t frames, const std::string& data, const std::string& be
       .n(16, 2)
       .text(rate);
   if (!codec.empty()) body.text(codec).n(0, 2);
-  body.text("SSND").n(8 + data.size(), 4).n(0, 4).n(0, 4).text(data);
+  body.text("SSND").n(8 + offset + data.size(), 4).n(offset, 4).n(0, 4);
+  body.text(std::string(offset, '\x55')).text(data);
   const std::string bytes = body;
   return Bytes(true).text("FORM").n(bytes.size(), 4).text(bytes);
 }
@@ -240,6 +242,56 @@ std::string caf(uint64_t dataChunkSize, const std::string& data) {
       .n(dataChunkSize, 8)
       .n(0, 4)
       .text(data);
+}
+
+// The containers and codecs libsndfile writes that auhost reads the header
+// of, each with a name for its files.
+const std::pair<int, const char*> kContainers[] = {{SF_FORMAT_WAV, "wav"},
+                                                   {SF_FORMAT_AIFF, "aiff"},
+                                                   {SF_FORMAT_AU, "au"},
+                                                   {SF_FORMAT_W64, "w64"},
+                                                   {SF_FORMAT_CAF, "caf"}};
+const std::pair<int, const char*> kCodecs[] = {
+    {SF_FORMAT_PCM_S8, "s8"},        {SF_FORMAT_PCM_U8, "u8"},
+    {SF_FORMAT_PCM_16, "16"},        {SF_FORMAT_PCM_24, "24"},
+    {SF_FORMAT_PCM_32, "32"},        {SF_FORMAT_FLOAT, "float"},
+    {SF_FORMAT_DOUBLE, "double"},    {SF_FORMAT_ULAW, "ulaw"},
+    {SF_FORMAT_ALAW, "alaw"},        {SF_FORMAT_IMA_ADPCM, "ima"},
+    {SF_FORMAT_MS_ADPCM, "msadpcm"}, {SF_FORMAT_GSM610, "gsm"},
+    {SF_FORMAT_G721_32, "g721"},     {SF_FORMAT_G723_24, "g723-24"},
+    {SF_FORMAT_G723_40, "g723-40"},  {SF_FORMAT_NMS_ADPCM_16, "nms"},
+    {SF_FORMAT_DWVW_16, "dwvw16"},   {SF_FORMAT_DWVW_24, "dwvw24"},
+    {SF_FORMAT_ALAC_16, "alac16"},   {SF_FORMAT_ALAC_24, "alac24"},
+};
+
+// Where the sound of a file begins and how many bytes of it its header
+// states, found by the names of its chunks: WAV, W64, AIFF (past its SSND
+// offset), AU, CAF (past its edit count).
+struct Sound {
+  std::size_t at = 0, bytes = 0;
+};
+Sound soundIn(const std::string& f) {
+  const auto n = [&f](std::size_t at, int size, bool big) {
+    uint64_t v = 0;
+    for (int i = 0; i < size; ++i)
+      v |= uint64_t{static_cast<unsigned char>(f[at + (big ? size - 1 - i : i)])} << (8 * i);
+    return static_cast<std::size_t>(v);
+  };
+  if (f.compare(0, 4, "RIFF") == 0) {
+    const std::size_t at = f.find("data");
+    return {at + 8, n(at + 4, 4, false)};
+  }
+  if (f.compare(0, 4, "riff") == 0) {
+    const std::size_t at = f.find(w64Guid("data"));
+    return {at + 24, n(at + 16, 8, false) - 24};
+  }
+  if (f.compare(0, 4, "FORM") == 0) {
+    const std::size_t at = f.find("SSND"), offset = n(at + 8, 4, true);
+    return {at + 16 + offset, n(at + 4, 4, true) - 8 - offset};
+  }
+  if (f.compare(0, 4, ".snd") == 0) return {n(4, 4, true), n(8, 4, true)};
+  const std::size_t at = f.find("data");
+  return {at + 16, n(at + 4, 8, true) - 4};
 }
 
 }  // namespace
@@ -391,28 +443,11 @@ TEST_F(Auhost, AFlacThatHoldsEveryFrameItStatesRendersWholeWhateverBytesFollow) 
 TEST_F(Auhost, EveryCodecThatRendersFromAFileRendersTheSameThroughAPipe) {
   // Every codec libsndfile writes in WAV, AIFF (AIFC), AU, W64 and CAF, in
   // stereo where it takes two channels: through a pipe on standard input, as
-  // from its file, sample for sample. Those libsndfile cannot read from a
-  // pipe (GSM 6.10, G.72x in AU, IMA ADPCM in W64, every CAF) are kept in a
-  // temporary file first.
-  const std::pair<int, const char*> containers[] = {{SF_FORMAT_WAV, "wav"},
-                                                    {SF_FORMAT_AIFF, "aiff"},
-                                                    {SF_FORMAT_AU, "au"},
-                                                    {SF_FORMAT_W64, "w64"},
-                                                    {SF_FORMAT_CAF, "caf"}};
-  const std::pair<int, const char*> codecs[] = {
-      {SF_FORMAT_PCM_S8, "s8"},        {SF_FORMAT_PCM_U8, "u8"},
-      {SF_FORMAT_PCM_16, "16"},        {SF_FORMAT_PCM_24, "24"},
-      {SF_FORMAT_PCM_32, "32"},        {SF_FORMAT_FLOAT, "float"},
-      {SF_FORMAT_DOUBLE, "double"},    {SF_FORMAT_ULAW, "ulaw"},
-      {SF_FORMAT_ALAW, "alaw"},        {SF_FORMAT_IMA_ADPCM, "ima"},
-      {SF_FORMAT_MS_ADPCM, "msadpcm"}, {SF_FORMAT_GSM610, "gsm"},
-      {SF_FORMAT_G721_32, "g721"},     {SF_FORMAT_G723_24, "g723-24"},
-      {SF_FORMAT_G723_40, "g723-40"},  {SF_FORMAT_NMS_ADPCM_16, "nms"},
-      {SF_FORMAT_DWVW_16, "dwvw16"},   {SF_FORMAT_DWVW_24, "dwvw24"},
-      {SF_FORMAT_ALAC_16, "alac16"},   {SF_FORMAT_ALAC_24, "alac24"},
-  };
-  for (const auto& [container, extension] : containers) {
-    for (const auto& [codec, codecName] : codecs) {
+  // from its file, sample for sample. Only those whose every frame takes the
+  // same bytes, in WAV, AIFF, AU or W64, are passed on as they come; the rest
+  // are kept in a temporary file first.
+  for (const auto& [container, extension] : kContainers) {
+    for (const auto& [codec, codecName] : kCodecs) {
       SF_INFO info{0, 8000, 2, container | codec, 0, 0};
       if (!sf_format_check(&info)) info.channels = 1;
       if (!sf_format_check(&info)) continue;
@@ -512,4 +547,298 @@ TEST_F(Auhost, APipeKeptInATemporaryFilePastTheFileSizeLimitFailsWithTheReason) 
                        tmp.string() + " (File too large)\n");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWhatIsMissing) {
+  // Every codec libsndfile writes in WAV, AIFF (AIFC), AU, W64 and CAF, and
+  // AIFFs whose sound begins after an SSND offset, cut twice inside the
+  // header (an AIFF inside its SSND chunk's), where the sound begins, a
+  // third of the way into it (inside a block of a codec that has blocks) and
+  // one byte short of its end. Through a pipe on standard input each renders
+  // what its file renders, sample for sample: the frames libsndfile reads in
+  // the file, none made up past the cut, none shifted by the offset's bytes.
+  // Cut short, it says so in one line: in frames where fewer are left than
+  // the whole file gives, else in bytes of sound. Cut inside its header,
+  // where libsndfile cannot open it, it fails and says that.
+  struct Input {
+    std::string name, bytes;
+  };
+  std::vector<Input> inputs;
+  for (const auto& [container, extension] : kContainers) {
+    for (const auto& [codec, codecName] : kCodecs) {
+      SF_INFO info{0, 8000, 2, container | codec, 0, 0};
+      if (!sf_format_check(&info)) info.channels = 1;
+      if (!sf_format_check(&info)) continue;
+      const std::string name = std::string(codecName) + "." + extension;
+      writeAudio(dir / name, tone(8000, info.channels, 4000), info.format);
+      inputs.push_back({name, slurp(dir / name)});
+    }
+  }
+  inputs.push_back({"offset.aiff", aiff(1000, sound(1000, true), "", "", 6)});
+  inputs.push_back({"offset.aifc", aiff(1000, sound(1000), "", "sowt", 2)});
+  const fs::path in = dir / "cut", fromFile = dir / "file.wav", piped = dir / "piped.wav";
+  for (const Input& input : inputs) {
+    std::ofstream(in, std::ios::binary | std::ios::trunc) << input.bytes;
+    const sf_count_t whole = readAudio(in).frames();
+    const Sound span = soundIn(input.bytes);
+    ASSERT_LT(span.at, input.bytes.size()) << input.name;
+    for (const std::size_t cut : {span.at - 12, span.at - 3, span.at, span.at + span.bytes / 3 + 1,
+                                  input.bytes.size() - 1}) {
+      const std::string what = input.name + " cut after " + std::to_string(cut) + " bytes";
+      const std::string bytes = input.bytes.substr(0, cut);
+      std::ofstream(in, std::ios::binary | std::ios::trunc) << bytes;
+      const Outcome file = run(renderArgs(in.string(), fromFile.string()));
+      const Outcome pipe = runOnPipe(*this, bytes, renderArgs("-", piped.string()));
+      EXPECT_EQ(pipe.status, file.status) << what << ": " << file.err << " | " << pipe.err;
+      // The same words, with "-" for the name.
+      const std::size_t named = file.err.find(in.string());
+      EXPECT_EQ(pipe.err,
+                named == std::string::npos
+                    ? file.err
+                    : file.err.substr(0, named) + "-" + file.err.substr(named + in.string().size()))
+          << what;
+      if (file.status != 0) {
+        if (cut < span.at) {
+          EXPECT_EQ(file.err,
+                    "auhost render: cannot read " + in.string() + ": it ends inside its header\n")
+              << what;
+        }
+        continue;
+      }
+      const Audio got = readAudio(fromFile);
+      EXPECT_EQ(got.frames(), readAudio(in).frames()) << what;
+      EXPECT_TRUE(readAudio(piped).samples == got.samples) << what;
+      // Cut inside the header, it holds no sound, and no length unless its
+      // field came before the cut.
+      if (cut < span.at) {
+        EXPECT_EQ(got.frames(), 0) << what;
+        if (!file.err.empty()) {
+          EXPECT_EQ(file.err, "auhost render: " + in.string() + " ended after 0 of the " +
+                                  std::to_string(whole) + " frames its header states\n")
+              << what;
+        }
+        continue;
+      }
+      std::string says;
+      if (got.frames() < whole)
+        says = std::to_string(got.frames()) + " of the " + std::to_string(whole) + " frames";
+      else if (cut < span.at + span.bytes)
+        says = std::to_string(cut - span.at) + " of the " + std::to_string(span.bytes) +
+               " bytes of sound";
+      EXPECT_EQ(file.err, says.empty() ? ""
+                                       : "auhost render: " + in.string() + " ended after " + says +
+                                             " its header states\n")
+          << what;
+      fs::remove(fromFile);
+      fs::remove(piped);
+    }
+  }
+}
+
+TEST_F(Auhost, StandardInputThatIsAFileIsReadAsItStandsFromWhereItStands) {
+  // Descriptor 0 on a file is read as cat reads it: from the offset the
+  // shell left (after a line read before, in a container libsndfile reads
+  // only from a file's start as well as in one it finds anywhere), whoever
+  // opened it (root, for auhost run as another user), and not at all when it
+  // is open for writing only.
+  const std::pair<const char*, int> formats[] = {
+      {"in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"in.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_24},
+      {"in.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT},
+      {"in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+  };
+  const fs::path lined = dir / "lined", out = dir / "out.wav", fromFile = dir / "file.wav";
+  for (const auto& [name, format] : formats) {
+    writeAudio(dir / name, tone(22050, 2, 5000), format);
+    ASSERT_EQ(run(renderArgs((dir / name).string(), fromFile.string())).status, 0) << name;
+    std::ofstream(lined, std::ios::binary) << "a line\n" << slurp(dir / name);
+    stdinFd = open(lined.c_str(), O_RDONLY | O_CLOEXEC);
+    char line[7];
+    ASSERT_EQ(read(stdinFd, line, sizeof line), 7);  // as `read -r line` leaves it
+    const Outcome r = run(renderArgs("-", out.string()));
+    close(stdinFd);
+    stdinFd = -1;
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_TRUE(readAudio(out).samples == readAudio(fromFile).samples) << name;
+    fs::remove(out);
+  }
+  // `auhost render - out.wav 0>>in.wav`: the file is no input.
+  const std::string original = slurp(dir / "in.wav");
+  stdinFd = open((dir / "in.wav").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  Outcome r = run(renderArgs("-", out.string()));
+  close(stdinFd);
+  stdinFd = -1;
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "auhost render: cannot read -: Bad file descriptor\n");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_TRUE(slurp(dir / "in.wav") == original);
+
+  // `sudo -u nobody auhost render - out.wav < in.wav`, in.wav root's alone.
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to open a file for another user";
+  if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv to run as another user";
+  through = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  fs::permissions(dir, fs::perms(0777));
+  if (run({"params"}).status != 0)
+    GTEST_SKIP() << "auhost cannot run as user 65534 here (its build is out of reach)";
+  fs::permissions(dir / "in.wav", fs::perms(0600));
+  stdinFrom = dir / "in.wav";
+  r = run(renderArgs("-", out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readAudio(out).frames(), 5000);
+}
+
+TEST_F(Auhost, ANamedInputIsOpenedOnceAndReadThroughThatDescriptor) {
+  // Held for a second as its open returns, under strace, while another file
+  // is renamed over its name: what renders is the file opened, all of it,
+  // without a word, and the name is opened no more.
+  const fs::path in = dir / "in.wav", other = dir / "other.wav", out = dir / "out.wav";
+  const fs::path log = dir.string() + "_strace";
+  writeAudio(in, tone(22050, 2, 5000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  writeAudio(other, tone(22050, 2, 3000), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+  const Audio original = readAudio(in);
+  underStrace({"-o", log.string(), "-P", in.string(), "-e", "trace=open,openat", "-e",
+               "inject=open,openat:delay_exit=1000000"});
+  const pid_t pid = start(renderArgs(in.string(), out.string()));
+  bool swapped = false;
+  for (int waited = 0; waited < 5000 && !swapped; ++waited) {
+    if (slurp(log).find("(DELAYED)") != std::string::npos) {
+      fs::rename(other, in);
+      swapped = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const Outcome r = finish(pid);
+  const std::string trace = slurp(log);
+  fs::remove(log);
+  if (trace.find("+++ exited") == std::string::npos) GTEST_SKIP() << "strace cannot trace here";
+  ASSERT_TRUE(swapped) << trace;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(readAudio(out).samples == original.samples);
+  // One line of the trace for each open, "openat(" or "open(".
+  std::size_t opens = 0;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);)
+    opens += line.find(" open(") != std::string::npos || line.find(" openat(") != std::string::npos;
+  EXPECT_EQ(opens, 1u) << trace;
+}
+
+TEST_F(Auhost, AHeaderlessFileIsToldByItsNameAndSaysNothingOfAHeader) {
+  // Formats with no header, which libsndfile knows by a name's extension
+  // alone: u-law (.au), Dialogic ADPCM (.vox), GSM 6.10 (.gsm). From a file,
+  // or a FIFO, of that name every frame its bytes hold renders, mono at 8 kHz,
+  // with no line about a header; standard input has no name to tell it by.
+  struct Case {
+    const char* name;
+    int format;
+  };
+  const Case cases[] = {
+      {"raw.au", SF_FORMAT_RAW | SF_FORMAT_ULAW},
+      {"raw.vox", SF_FORMAT_RAW | SF_FORMAT_VOX_ADPCM},
+      {"raw.gsm", SF_FORMAT_RAW | SF_FORMAT_GSM610},
+  };
+  const fs::path out = dir / "out.wav", fifo = dir / "fifo";
+  for (const Case& c : cases) {
+    const fs::path in = dir / c.name;
+    writeAudio(in, tone(8000, 1, 8000), c.format);
+    // Every frame the bytes hold, read in the format named.
+    Audio held;
+    {
+      SF_INFO info{0, 8000, 1, c.format, 0, 0};
+      SNDFILE* f = sf_open(in.c_str(), SFM_READ, &info);
+      ASSERT_TRUE(f) << c.name << ": " << sf_strerror(nullptr);
+      held.samples.resize(static_cast<std::size_t>(info.frames));
+      held.samples.resize(
+          static_cast<std::size_t>(sf_readf_float(f, held.samples.data(), info.frames)));
+      sf_close(f);
+    }
+    ASSERT_GE(held.samples.size(), 8000u) << c.name;
+    const fs::path named = dir / "fifo" / c.name;
+    fs::create_directories(named.parent_path());
+    for (const bool throughFifo : {false, true}) {
+      const std::string what = std::string(c.name) + (throughFifo ? " as a FIFO" : "");
+      Outcome r;
+      if (throughFifo) {
+        StalledFifoWriter writer(named, slurp(in));
+        const pid_t pid = start(renderArgs(named.string(), out.string()));
+        writer.awaitWritten();
+        writer.release();
+        r = finish(pid);
+        fs::remove(named);
+      } else {
+        r = run(renderArgs(in.string(), out.string()));
+      }
+      EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_EQ(r.err, "") << what;
+      const Audio got = readAudio(out);
+      EXPECT_EQ(got.rate, 8000) << what;
+      std::vector<float> left;
+      for (std::size_t i = 0; i < got.samples.size(); i += 2) left.push_back(got.samples[i]);
+      EXPECT_TRUE(left == held.samples) << what << ": " << left.size() << " frames";
+      fs::remove(out);
+    }
+    const Outcome r = runOnPipe(*this, slurp(in), renderArgs("-", out.string()));
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.err, "auhost render: cannot read -: Format not recognised.\n") << c.name;
+  }
+}
+
+TEST_F(Auhost, WhatLiesBesideAuhostNeverChangesHowAnInputReads) {
+  // A "._" file and a ".AppleDouble" folder in the current folder, which
+  // libsndfile takes for the resource fork of a file it has no name for: an
+  // MP3 renders as it does from any other folder, through a pipe, from
+  // standard input that is a file, and by name.
+  const fs::path work = dir / "work", clean = dir / "clean";
+  fs::create_directories(work / ".AppleDouble");
+  fs::create_directories(clean);
+  std::ofstream(work / "._") << "not a resource fork\n";
+  std::ofstream(work / ".AppleDouble" / "x") << "nor this\n";
+  writeAudio(work / "in.mp3", tone(44100, 2, 30000), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+  workIn = clean;
+  ASSERT_EQ(run(renderArgs((work / "in.mp3").string(), "file.wav")).status, 0);
+  const Audio elsewhere = readAudio(clean / "file.wav");
+  ASSERT_GT(elsewhere.frames(), 0);
+  workIn = work;
+  for (const char* how : {"through a pipe", "from a file on standard input", "by name"}) {
+    const std::string kind = how;
+    Outcome r;
+    if (kind == "through a pipe") {
+      r = runOnPipe(*this, slurp(work / "in.mp3"), renderArgs("-", "out.wav"));
+    } else if (kind == "by name") {
+      r = run(renderArgs("in.mp3", "out.wav"));
+    } else {
+      stdinFrom = work / "in.mp3";
+      r = run(renderArgs("-", "out.wav"));
+      stdinFrom.clear();
+    }
+    EXPECT_EQ(r.status, 0) << how << ": " << r.err;
+    EXPECT_EQ(r.err, "") << how;
+    EXPECT_TRUE(readAudio(work / "out.wav").samples == elsewhere.samples) << how;
+    fs::remove(work / "out.wav");
+  }
+}
+
+TEST_F(Auhost, ATerminalOnStandardInputEndsAtTheFirstCtrlD) {
+  // A line typed, then Ctrl-D once: the input has ended, as it has for cat,
+  // and auhost says it is no audio rather than wait for a second Ctrl-D.
+  Terminal terminal;
+  stdinFrom = terminal.slave();
+  const pid_t pid = start(renderArgs("-", (dir / "out.wav").string()));
+  stdinFrom.clear();
+  ASSERT_EQ(write(terminal.fd(), "not audio\n\x04", 11), 11);
+  bool ended = false;
+  for (int waited = 0; waited < 10000 && !ended; ++waited) {
+    siginfo_t info{};
+    ended = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!ended) {
+    EXPECT_EQ(write(terminal.fd(), "\x04", 1), 1);  // lets it end
+  }
+  const Outcome r = finish(pid);
+  EXPECT_TRUE(ended) << "still reading after the first Ctrl-D";
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "auhost render: cannot read -: Format not recognised.\n");
 }

@@ -1,5 +1,8 @@
 // Runs the auhost program on small generated files.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include "tests/host/AuhostFixture.h"
 
 using namespace auhost_test;
@@ -172,6 +175,15 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
   writeAudio(dir / "three.wav", tone(44100, 3, 500), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
   std::ofstream(dir / "text.wav") << "not audio\n";
   std::ofstream(dir / "text.mp3") << "not audio\n";
+  // A socket listening by name, which cannot be opened as a file.
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir / "in.sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
   const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
   struct Case {
     const char* what;
@@ -185,6 +197,9 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
       {"a folder for input",
        {"render", dir.string(), out},
        ": cannot read " + dir.string() + ": Is a directory\n"},
+      {"a socket by name",
+       {"render", socketPath, out},
+       ": cannot read " + socketPath + ": No such device or address\n"},
       {"unreadable input", {"render", (dir / "text.wav").string(), out}, "text.wav"},
       // The MPEG decoder tries it, and prints its own notes on the way.
       {"not audio, named .mp3",
@@ -220,9 +235,11 @@ TEST_F(Auhost, BadInputGetsOneLineAndNoOutputFile) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fs::exists(out)) << c.what;
-    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav", "text.mp3"}), std::vector<std::string>{})
+    EXPECT_EQ(others({"in.wav", "three.wav", "text.wav", "text.mp3", "in.sock"}),
+              std::vector<std::string>{})
         << c.what;
   }
+  close(listening);
 }
 
 TEST_F(Auhost, SampleRatesOutsideOneHertzTo768KilohertzAreRefused) {
@@ -931,66 +948,6 @@ TEST_F(Auhost, AnMpegDecodersOwnNotesOnADamagedFileStayOffStandardError) {
   for (const char* line : {"Note:", "Warning:", "error:", "mpg123", "resync"})
     EXPECT_EQ(shown.find(line), std::string::npos) << line << " in " << shown;
 }
-
-// A FIFO at `path` that a thread opens for writing once there is a reader,
-// writes `bytes` into and then holds open, stalled, until `release()` or for
-// at most 20 s; closing it ends the input.
-class StalledFifoWriter {
- public:
-  StalledFifoWriter(const fs::path& path, std::string bytes) {
-    EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
-    thread_ = std::thread([this, path, bytes = std::move(bytes)] {
-      // A write after the reader has gone fails with EPIPE rather than end
-      // the test.
-      sigset_t pipeSignal;
-      sigemptyset(&pipeSignal);
-      sigaddset(&pipeSignal, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-      int fd = -1;
-      for (int i = 0; i < 2000 && fd < 0 && !released_.load(); ++i) {
-        fd =
-            open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // fails until there is a reader
-        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      if (fd < 0) return;
-      std::size_t done = 0;
-      while (done < bytes.size() && !released_.load()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-          done += static_cast<std::size_t>(n);
-        } else if (errno == EAGAIN) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
-          break;  // no reader now (EPIPE)
-        }
-      }
-      written_.store(done == bytes.size());
-      for (int i = 0; i < 2000 && !released_.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      close(fd);
-    });
-  }
-  ~StalledFifoWriter() { release(); }
-  StalledFifoWriter(const StalledFifoWriter&) = delete;
-  StalledFifoWriter& operator=(const StalledFifoWriter&) = delete;
-
-  // Whether every byte went in (the reader took them).
-  bool written() const { return written_.load(); }
-  // Waits up to 20 s until every byte went in.
-  void awaitWritten() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!written() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  void release() {
-    released_.store(true);
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::atomic<bool> released_{false}, written_{false};
-  std::thread thread_;
-};
 
 TEST_F(Auhost, AnInputThatShrinksDuringTheRenderFailsAndKeepsTheOldOutput) {
   // Cut to a quarter once the render has begun (held still meanwhile): a WAV
