@@ -33,22 +33,30 @@ using test::runUntil;
 
 class TempoFieldWindow : public test::RealWindowTest {
  protected:
-  // The editor in a window, its tempo field opened with a double click.
+  // The editor in a window on the display, and the window's X id.
   struct Opened {
     std::shared_ptr<WobblitudeAUViewControllerMac> editor;
     std::shared_ptr<ui::Window> window;
+    std::string id;
   };
-  static Opened openTempoField(const std::string& title) {
+  static Opened showEditor(const std::string& title) {
     Opened o{std::make_shared<WobblitudeAUViewControllerMac>(),
-             ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled)};
+             ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled), ""};
     o.editor->createAudioUnit(kDescription);
     o.window->setTitle(title);
     o.window->setContentViewController(o.editor);
     o.window->center();
     o.window->makeKeyAndOrderFront();
     EXPECT_TRUE(runUntil([&] { return o.window->displayCount() > 0; }));
-    const std::string id = display().findWindow(title);
-    EXPECT_FALSE(id.empty());
+    o.id = display().findWindow(title);
+    EXPECT_FALSE(o.id.empty());
+    return o;
+  }
+
+  // The editor in a window, its tempo field opened with a double click.
+  static Opened openTempoField(const std::string& title) {
+    Opened o = showEditor(title);
+    const std::string& id = o.id;
     const auto& field = o.editor->bpmField();
     const gfx::Point centre =
         field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
@@ -95,17 +103,8 @@ TEST_F(TempoFieldWindow, ALongTypedTempoShowsItsEndAndHomeAndEndMoveTheView) {
     SCOPED_TRACE(std::string("scale ") + scale);
     setenv("WOB_UI_SCALE", scale, 1);
     const double s = std::atof(scale);
-    auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
-    editor->createAudioUnit(kDescription);
-    const std::string title = std::string("tempo field window test ") + scale;
-    auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
-    window->setTitle(title);
-    window->setContentViewController(editor);
-    window->center();
-    window->makeKeyAndOrderFront();
+    const auto [editor, window, id] = showEditor(std::string("tempo field window test ") + scale);
     ASSERT_EQ(window->backingScaleFactor(), s);
-    ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
-    const std::string id = x.findWindow(title);
     ASSERT_FALSE(id.empty());
 
     const auto& field = editor->bpmField();
@@ -180,16 +179,7 @@ TEST_F(TempoFieldWindow, TwoQuickClicksAreADoubleClickOnlyWithinAFewPoints) {
   for (const char* scale : {"1", "2"}) {
     setenv("WOB_UI_SCALE", scale, 1);
     const double s = std::atof(scale);
-    auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
-    editor->createAudioUnit(kDescription);
-    const std::string title = std::string("tempo field clicks test ") + scale;
-    auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
-    window->setTitle(title);
-    window->setContentViewController(editor);
-    window->center();
-    window->makeKeyAndOrderFront();
-    ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
-    const std::string id = display().findWindow(title);
+    const auto [editor, window, id] = showEditor(std::string("tempo field clicks test ") + scale);
     ASSERT_FALSE(id.empty());
     const auto& field = editor->bpmField();
     const gfx::Point centre =
@@ -240,26 +230,9 @@ TEST_F(TempoFieldWindow, TwoQuickClicksAreADoubleClickOnlyWithinAFewPoints) {
 // "1" for Ctrl+1); none of it reaches the field. Shift types.
 TEST_F(TempoFieldWindow, KeysWithControlAltOrSuperTypeNothing) {
   test::Xvfb& x = display();
-  auto editor = std::make_shared<WobblitudeAUViewControllerMac>();
-  editor->createAudioUnit(kDescription);
-  const std::string title = "tempo field modifier keys test";
-  auto window = ui::Window::make({0, 0, 400, 230}, ui::WindowStyleMaskTitled);
-  window->setTitle(title);
-  window->setContentViewController(editor);
-  window->center();
-  window->makeKeyAndOrderFront();
-  ASSERT_TRUE(runUntil([&] { return window->displayCount() > 0; }));
-  const std::string id = x.findWindow(title);
-  ASSERT_FALSE(id.empty());
-
+  const auto [editor, window, id] = openTempoField("tempo field modifier keys test");
   const auto& field = editor->bpmField();
-  const gfx::Point centre =
-      field->convertPointToView({field->bounds().midX(), field->bounds().midY()}, nullptr);
-  std::ostringstream open;
-  open << "mousemove --window " << id << " " << std::lround(centre.x) << " "
-       << std::lround(230 - centre.y) << " click --repeat 2 --delay 80 1";
-  ASSERT_EQ(x.xdotool(open.str()), 0);
-  ASSERT_TRUE(runUntil([&] { return field->currentEditor() != nullptr; }));
+  ASSERT_TRUE(field->currentEditor() != nullptr);
 
   ASSERT_EQ(x.xdotool("type 1"), 0);
   ASSERT_EQ(x.xdotool("key alt+x alt+5 super+q ctrl+1 ctrl+period shift+alt+x shift+e"), 0);

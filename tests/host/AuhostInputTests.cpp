@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -264,6 +265,22 @@ const std::pair<int, const char*> kCodecs[] = {
     {SF_FORMAT_ALAC_16, "alac16"},   {SF_FORMAT_ALAC_24, "alac24"},
 };
 
+// Writes 4000 frames of a tone at 8 kHz in every codec each container takes
+// (stereo where it takes two channels) into `dir`, one file at a time, and
+// calls `each` with the file's name.
+void forEveryCodec(const fs::path& dir, const std::function<void(const std::string&)>& each) {
+  for (const auto& [container, extension] : kContainers) {
+    for (const auto& [codec, codecName] : kCodecs) {
+      SF_INFO info{0, 8000, 2, container | codec, 0, 0};
+      if (!sf_format_check(&info)) info.channels = 1;
+      if (!sf_format_check(&info)) continue;
+      const std::string name = std::string(codecName) + "." + extension;
+      writeAudio(dir / name, tone(8000, info.channels, 4000), info.format);
+      each(name);
+    }
+  }
+}
+
 // Where the sound of a file begins and how many bytes of it its header
 // states, found by the names of its chunks: WAV, W64, AIFF (past its SSND
 // offset), AU, CAF (past its edit count).
@@ -446,25 +463,18 @@ TEST_F(Auhost, EveryCodecThatRendersFromAFileRendersTheSameThroughAPipe) {
   // from its file, sample for sample. Only those whose every frame takes the
   // same bytes, in WAV, AIFF, AU or W64, are passed on as they come; the rest
   // are kept in a temporary file first.
-  for (const auto& [container, extension] : kContainers) {
-    for (const auto& [codec, codecName] : kCodecs) {
-      SF_INFO info{0, 8000, 2, container | codec, 0, 0};
-      if (!sf_format_check(&info)) info.channels = 1;
-      if (!sf_format_check(&info)) continue;
-      const std::string name = std::string(codecName) + "." + extension;
-      const fs::path in = dir / name, fromFile = dir / "file.wav", piped = dir / "piped.wav";
-      writeAudio(in, tone(8000, info.channels, 4000), info.format);
-      Outcome r = run(renderArgs(in.string(), fromFile.string()));
-      ASSERT_EQ(r.status, 0) << name << ": " << r.err;
-      const Audio file = readAudio(fromFile);
-      EXPECT_GE(file.frames(), 4000) << name;
-      r = runOnPipe(*this, slurp(in), renderArgs("-", piped.string()));
-      EXPECT_EQ(r.status, 0) << name << " through a pipe: " << r.err;
-      EXPECT_EQ(r.err, "") << name << " through a pipe";
-      EXPECT_TRUE(readAudio(piped).samples == file.samples) << name << " through a pipe";
-      fs::remove(in);
-    }
-  }
+  forEveryCodec(dir, [&](const std::string& name) {
+    const fs::path in = dir / name, fromFile = dir / "file.wav", piped = dir / "piped.wav";
+    Outcome r = run(renderArgs(in.string(), fromFile.string()));
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    const Audio file = readAudio(fromFile);
+    EXPECT_GE(file.frames(), 4000) << name;
+    r = runOnPipe(*this, slurp(in), renderArgs("-", piped.string()));
+    EXPECT_EQ(r.status, 0) << name << " through a pipe: " << r.err;
+    EXPECT_EQ(r.err, "") << name << " through a pipe";
+    EXPECT_TRUE(readAudio(piped).samples == file.samples) << name << " through a pipe";
+    fs::remove(in);
+  });
   for (const auto& name : others({})) EXPECT_NE(name[0], '.') << name;
 }
 
@@ -564,16 +574,7 @@ TEST_F(Auhost, ACutInputRendersThroughAPipeWhatItsFileHoldsInEveryCodecAndSaysWh
     std::string name, bytes;
   };
   std::vector<Input> inputs;
-  for (const auto& [container, extension] : kContainers) {
-    for (const auto& [codec, codecName] : kCodecs) {
-      SF_INFO info{0, 8000, 2, container | codec, 0, 0};
-      if (!sf_format_check(&info)) info.channels = 1;
-      if (!sf_format_check(&info)) continue;
-      const std::string name = std::string(codecName) + "." + extension;
-      writeAudio(dir / name, tone(8000, info.channels, 4000), info.format);
-      inputs.push_back({name, slurp(dir / name)});
-    }
-  }
+  forEveryCodec(dir, [&](const std::string& name) { inputs.push_back({name, slurp(dir / name)}); });
   inputs.push_back({"offset.aiff", aiff(1000, sound(1000, true), "", "", 6)});
   inputs.push_back({"offset.aifc", aiff(1000, sound(1000), "", "sowt", 2)});
   const fs::path in = dir / "cut", fromFile = dir / "file.wav", piped = dir / "piped.wav";
